@@ -5,13 +5,16 @@
 # The scheduler and the maker's server client (net) know nothing of listings,
 # while every Shopping API call runs through the scheduler: net sits below
 # shopping.
+# The document layer (dom) sits right above app: listings, categories, stored
+# searches and scraped pages all read and write documents.
 set(QUARN_CORE_LEVEL_app 1)
-set(QUARN_CORE_LEVEL_net 2)
-set(QUARN_CORE_LEVEL_shopping 3)
-set(QUARN_CORE_LEVEL_search 4)
-set(QUARN_CORE_LEVEL_watch 5)
-set(QUARN_CORE_LEVEL_scrape 6)
-set(QUARN_CORE_LEVEL_browser 7)
+set(QUARN_CORE_LEVEL_dom 2)
+set(QUARN_CORE_LEVEL_net 3)
+set(QUARN_CORE_LEVEL_shopping 4)
+set(QUARN_CORE_LEVEL_search 5)
+set(QUARN_CORE_LEVEL_watch 6)
+set(QUARN_CORE_LEVEL_scrape 7)
+set(QUARN_CORE_LEVEL_browser 8)
 
 set(QUARN_FORBIDDEN_IN_CORE Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore Qt6::PrintSupport
                             Qt6::Gui)

@@ -104,7 +104,7 @@ int RunParse(const QStringList& args) {
     if (time.EBayTime.isValid())
       std::printf("{\"EBayTime\":\"%s\"}\n", qPrintable(ISODateTime::ToText(time.EBayTime)));
   } else if (std::unique_ptr<TBaseMultipleItemsRequest> request = ItemRequestFor(call)) {
-    request->OnItem = [&list](TBaseMultipleItemsRequest*, const QByteArray& itemID, TXMLNode item) {
+    request->OnItem = [&list](TBaseMultipleItemsRequest*, const QByteArray& itemID, TDomNode item) {
       list.ApplyItemNode(itemID, item);
     };
     request->OnError = [&](TBaseRequest*, const EShopping& e) { report(e); };

@@ -35,10 +35,10 @@ TBuilt Build(TBaseRequest& request) {
   built.Xml = request.RequestXML();
   TXMLDocument doc;
   EXPECT_TRUE(doc.LoadXMLBytes(built.Xml)) << built.Xml.constData();
-  const TXMLNode root = doc.DocumentElement();
+  const TDomNode root = doc.DocumentElement();
   built.Root = root.LocalName();
   EXPECT_EQ(root.NamespaceURI(), "urn:ebay:apis:eBLBaseComponents");
-  for (TXMLNode child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
+  for (TDomNode child = root.FirstChildElement(); child; child = child.NextSiblingElement()) {
     EXPECT_EQ(child.NamespaceURI(), "urn:ebay:apis:eBLBaseComponents");
     built.Children << child.LocalName() + QLatin1Char('=') + child.Text();
   }
@@ -345,11 +345,11 @@ TEST(SearchRequest, SaveAndLoadRoundTrip) {
   r.IncludeSelector.Add("Details");
 
   const std::unique_ptr<TXMLDocument> saved = r.SaveData();
-  const TXMLNode data = saved->DocumentElement();
+  const TDomNode data = saved->DocumentElement();
   EXPECT_EQ(data.LocalName(), "Data");
   EXPECT_EQ(data.Attribute("Type"), "TAdvancedSearchRequest");
   QStringList order;
-  for (TXMLNode c = data.FirstChildElement(); c; c = c.NextSiblingElement())
+  for (TDomNode c = data.FirstChildElement(); c; c = c.NextSiblingElement())
     order << c.LocalName();
   EXPECT_EQ(order, QStringList({"SiteID", "CategoryID", "Condition", "QueryKeywords", "BidCountMax",
                                 "ItemType", "ItemsAvailableTo", "MaxDistance", "PostalCode",
@@ -517,7 +517,7 @@ TEST(MultipleItemsRequest, EveryItemOfAnAnswerReachesOnItem) {
   std::vector<QString> errors;
   TSimpleItemList list;
   list.SetAutoFetchDetails(false);
-  request.OnItem = [&](TBaseMultipleItemsRequest*, const QByteArray& id, TXMLNode item) {
+  request.OnItem = [&](TBaseMultipleItemsRequest*, const QByteArray& id, TDomNode item) {
     ids.push_back(id);
     list.ApplyItemNode(id, item);
   };

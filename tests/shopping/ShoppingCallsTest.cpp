@@ -281,7 +281,7 @@ TEST_F(ShoppingCalls, AddItemIDOfGetSingleItemSendsAtOnce) {
   TMultipleItemsDetailDataRequest request;
   std::vector<QByteArray> items;
   int started = 0, finished = 0;
-  request.OnItem = [&](TBaseMultipleItemsRequest*, const QByteArray& id, TXMLNode) {
+  request.OnItem = [&](TBaseMultipleItemsRequest*, const QByteArray& id, TDomNode) {
     items.push_back(id);
   };
   request.OnStarted = [&](TBaseMultipleItemsRequest*) { ++started; };

@@ -5,8 +5,8 @@
 #include <QString>
 #include <memory>
 
-#include "core/shopping/MSXMLTools.h"
-#include "core/shopping/XMLDocument.h"
+#include "core/dom/DomTools.h"
+#include "core/dom/XMLDocument.h"
 
 namespace ShoppingTest {
 
@@ -35,9 +35,9 @@ struct TItems {
   explicit TItems(const QByteArray& xml) : Doc(std::make_unique<TXMLDocument>()) {
     Loaded = Doc->LoadXMLBytes(xml);
   }
-  TXMLNode Item(int i = 0) const {
+  TDomNode Item(int i = 0) const {
     const auto nodes = Doc->SelectNodes("//ebay:Item");
-    return i < int(nodes.size()) ? nodes[size_t(i)] : TXMLNode();
+    return i < int(nodes.size()) ? nodes[size_t(i)] : TDomNode();
   }
   std::unique_ptr<TXMLDocument> Doc;
   bool Loaded = false;

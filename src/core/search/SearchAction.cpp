@@ -1,7 +1,5 @@
 #include "core/search/SearchAction.h"
 
-#include <libxml/tree.h>
-
 #include <QCryptographicHash>
 #include <QtDebug>
 #include <climits>
@@ -10,10 +8,10 @@
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
+#include "core/dom/DomTools.h"
 #include "core/search/CategoryLookup.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/Currency.h"
-#include "core/shopping/MSXMLTools.h"
 #include "core/shopping/SellerSearchRequest.h"
 
 namespace {
@@ -28,20 +26,17 @@ QString CountryName(const QByteArray& code) {
   return lookup ? lookup(code) : QString();
 }
 
-bool IsTextOrCData(const xmlNode* node) {
-  return node && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
+bool IsTextOrCData(TDomNode node) {
+  const TDomNode::TNodeType type = node.NodeType();
+  return type == TDomNode::TNodeType::Text || type == TDomNode::TNodeType::CData;
 }
 
-bool IsBlankText(const xmlNode* node) {
-  for (const xmlChar* c = node->content; c && *c; ++c)
-    if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return false;
+bool IsBlankText(TDomNode node) {
+  for (const QChar c : node.Text())
+    if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+        c != QLatin1Char('\n'))
+      return false;
   return true;
-}
-
-bool HasChildElement(const xmlNode* node) {
-  for (const xmlNode* child = node->children; child; child = child->next)
-    if (child->type == XML_ELEMENT_NODE) return true;
-  return false;
 }
 
 // A condition with a blank, a control character or a comma in it is set off
@@ -169,10 +164,10 @@ TSearchAction::TSearchAction(const TBaseSearchRequest& request) {
   SetRequest(request);
 }
 
-TSearchAction::TSearchAction(TXMLNode actionElement) {
+TSearchAction::TSearchAction(TDomNode actionElement) {
   MakeEmpty();
   if (!actionElement.IsElement()) return;
-  const TXMLNode copy = FDocument->ImportNode(actionElement, true);
+  const TDomNode copy = FDocument->ImportNode(actionElement, true);
   if (!copy) return;
   FDocument->SetDocumentElement(copy);
   EnsureParts();
@@ -190,12 +185,12 @@ void TSearchAction::MakeEmpty() {
   // Built node by node rather than parsed from text, so a version string with
   // markup characters in it cannot break the document.
   FDocument = NewXPathDocument();
-  TXMLNode root = FDocument->CreateElement("Action");
+  TDomNode root = FDocument->CreateElement("Action");
   FDocument->SetDocumentElement(root);
-  TXMLNode data = root.AppendElementNoNS("Data");
+  TDomNode data = root.AppendElementNoNS("Data");
   data.SetAttribute("Type", QStringLiteral("Undefined"));
   data.SetAttribute("Version", AppCore().Version.VersionString);
-  TXMLNode info = root.AppendElementNoNS("Info");
+  TDomNode info = root.AppendElementNoNS("Info");
   const QString now = DateTimeText(QuarnClock::LocalNow());
   info.AppendElementNoNS("Created", now);
   info.AppendElementNoNS("LastCall", now);
@@ -209,7 +204,7 @@ void TSearchAction::EnsureParts() {
 
 void TSearchAction::Assign(const TSearchAction& source) {
   if (&source == this) return;
-  const TXMLNode copy = FDocument->ImportNode(source.Root(), true);
+  const TDomNode copy = FDocument->ImportNode(source.Root(), true);
   if (!copy) return;
   FDocument->SetDocumentElement(copy);
 }
@@ -220,28 +215,28 @@ std::unique_ptr<TSearchAction> TSearchAction::Clone() const {
   return copy;
 }
 
-TXMLNode TSearchAction::Root() const {
+TDomNode TSearchAction::Root() const {
   return FDocument->DocumentElement();
 }
 
-TXMLNode TSearchAction::FindChild(const char* path) const {
+TDomNode TSearchAction::FindChild(const char* path) const {
   return Root().SelectSingleNode(path);
 }
 
-TXMLNode TSearchAction::DataNode() {
-  if (const TXMLNode data = FindChild("./Data")) return data;
+TDomNode TSearchAction::DataNode() {
+  if (const TDomNode data = FindChild("./Data")) return data;
   return Root().AppendElementNoNS("Data");
 }
 
-TXMLNode TSearchAction::InfoNode() {
-  if (const TXMLNode info = FindChild("./Info")) return info;
+TDomNode TSearchAction::InfoNode() {
+  if (const TDomNode info = FindChild("./Info")) return info;
   return Root().AppendElementNoNS("Info");
 }
 
-TXMLNode TSearchAction::InfoChild(const char* name) {
-  TXMLNode info = InfoNode();
+TDomNode TSearchAction::InfoChild(const char* name) {
+  TDomNode info = InfoNode();
   const QByteArray path = QByteArray("./") + name;
-  if (const TXMLNode child = info.SelectSingleNode(path.constData())) return child;
+  if (const TDomNode child = info.SelectSingleNode(path.constData())) return child;
   return info.AppendElementNoNS(name);
 }
 
@@ -250,7 +245,7 @@ QString TSearchAction::RequestType() const {
 }
 
 void TSearchAction::SetRequestType(const QString& typeName) {
-  TXMLNode data = DataNode();
+  TDomNode data = DataNode();
   if (data.HasAttribute("Type")) data.SetAttribute("Type", typeName);
 }
 
@@ -263,28 +258,26 @@ bool TSearchAction::IsSearchRequest() const {
 }
 
 std::unique_ptr<TBaseSearchRequest> TSearchAction::CreateRequest() const {
-  const TXMLNode data = FindChild("./Data");
+  const TDomNode data = FindChild("./Data");
   if (!data) return nullptr;
   return TBaseSearchRequest::CreateFromData(data);
 }
 
 void TSearchAction::SetRequest(const TBaseSearchRequest& request) {
   const std::unique_ptr<TXMLDocument> stored = request.SaveData();
-  TXMLNode copy = FDocument->ImportNode(stored->DocumentElement(), true);
+  TDomNode copy = FDocument->ImportNode(stored->DocumentElement(), true);
   if (!copy) return;
   copy.SetAttribute("Version", AppCore().Version.VersionString);
-  TXMLNode old = DataNode();
-  xmlReplaceNode(old.Handle(), copy.Handle());
-  xmlFreeNode(old.Handle());
+  DataNode().ReplaceWith(copy);
 }
 
 void TSearchAction::SetPairs(const TPairs& pairs) {
-  TXMLNode data = DataNode();
-  while (TXMLNode child = data.FirstChild())
+  TDomNode data = DataNode();
+  while (TDomNode child = data.FirstChild())
     child.Free();
   for (const auto& [key, value] : pairs) {
     const QByteArray name = key.toUtf8();
-    if (name.isEmpty() || xmlValidateName(reinterpret_cast<const xmlChar*>(name.constData()), 0)) {
+    if (!TDomNode::IsValidName(name)) {
       qWarning("Search action: \"%s\" is no element name, pair left out",
                name.left(60).constData());
       continue;
@@ -294,7 +287,7 @@ void TSearchAction::SetPairs(const TPairs& pairs) {
 }
 
 int TSearchAction::CallsCount() const {
-  const TXMLNode count = FindChild("./Info/CallsCount");
+  const TDomNode count = FindChild("./Info/CallsCount");
   if (!count) return 0;
   bool ok = false;
   const int value = count.Text().trimmed().toInt(&ok);
@@ -325,27 +318,26 @@ void TSearchAction::RegisterCall() {
 
 QString TSearchAction::FingerprintText() const {
   QString text;
-  const TXMLNode data = FindChild("./Data");
+  const TDomNode data = FindChild("./Data");
   if (!data) return text;
   // Depth first, parents before their children, without recursion.
-  std::vector<const xmlNode*> pending;
-  for (const xmlNode* child = data.Handle()->last; child; child = child->prev)
+  std::vector<TDomNode> pending;
+  for (TDomNode child = data.LastChild(); child; child = child.PreviousSibling())
     pending.push_back(child);
   while (!pending.empty()) {
-    const xmlNode* node = pending.back();
+    const TDomNode node = pending.back();
     pending.pop_back();
-    if (node->type != XML_ELEMENT_NODE) continue;
-    const xmlNode* first = node->children;
-    const bool nested = HasChildElement(node);
+    if (!node.IsElement()) continue;
+    const TDomNode first = node.FirstChild();
+    const bool nested = bool(node.FirstChildElement());
     // Blank text in front of child elements is the indentation of a saved
     // file, not a value: without this, a search read back from the history
     // would no longer match the same search made in a tab.
-    if (IsTextOrCData(first) && !(nested && first->type == XML_TEXT_NODE && IsBlankText(first))) {
-      text += TXMLNode(const_cast<xmlNode*>(node)).NodeName() + QLatin1Char('=') +
-              QString::fromUtf8(reinterpret_cast<const char*>(first->content)) + QLatin1Char(';');
-    }
+    if (IsTextOrCData(first) &&
+        !(nested && first.NodeType() == TDomNode::TNodeType::Text && IsBlankText(first)))
+      text += node.NodeName() + QLatin1Char('=') + first.Text() + QLatin1Char(';');
     if (nested)
-      for (const xmlNode* child = node->last; child; child = child->prev)
+      for (TDomNode child = node.LastChild(); child; child = child.PreviousSibling())
         pending.push_back(child);
   }
   return text;

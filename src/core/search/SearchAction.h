@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/shopping/XMLDocument.h"
+#include "core/dom/XMLDocument.h"
 
 class TBaseSearchRequest;
 
@@ -41,7 +41,7 @@ class TSearchAction {
   // A new action holding the request's parameters.
   explicit TSearchAction(const TBaseSearchRequest& request);
   // A copy of an "Action" element (of a list file).
-  explicit TSearchAction(TXMLNode actionElement);
+  explicit TSearchAction(TDomNode actionElement);
   // A new action of the type with the pairs as its parameters (attribute searches).
   TSearchAction(const QString& typeName, const TPairs& pairs);
   ~TSearchAction();
@@ -54,10 +54,10 @@ class TSearchAction {
   std::unique_ptr<TSearchAction> Clone() const;
 
   // The root element "Action".
-  TXMLNode Root() const;
+  TDomNode Root() const;
   // The "Data" and "Info" elements, created when missing.
-  TXMLNode DataNode();
-  TXMLNode InfoNode();
+  TDomNode DataNode();
+  TDomNode InfoNode();
 
   // The Type attribute of Data; empty when absent.
   QString RequestType() const;
@@ -111,8 +111,8 @@ class TSearchAction {
  private:
   void MakeEmpty();
   void EnsureParts();
-  TXMLNode InfoChild(const char* name);
-  TXMLNode FindChild(const char* name) const;
+  TDomNode InfoChild(const char* name);
+  TDomNode FindChild(const char* name) const;
 
   std::unique_ptr<TXMLDocument> FDocument;
 };

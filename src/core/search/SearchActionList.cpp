@@ -4,15 +4,15 @@
 #include <QFileInfo>
 
 #include "core/app/LanguageTable.h"
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 
 namespace {
 
-bool IsListElement(TXMLNode node) {
+bool IsListElement(TDomNode node) {
   return node.IsElement() && node.NodeName() == QLatin1String("SearchActionList");
 }
 
-bool IsActionElement(TXMLNode node) {
+bool IsActionElement(TDomNode node) {
   return node.IsElement() && node.NodeName() == QLatin1String("Action");
 }
 
@@ -113,7 +113,7 @@ bool TSearchActionList::Load(const QString& path, bool withFolders) {
              qPrintable(document.ParseError().Reason), document.ParseError().Line);
     return false;
   }
-  const TXMLNode root = document.DocumentElement();
+  const TDomNode root = document.DocumentElement();
   if (!IsListElement(root)) {
     qWarning("Search list %s not read: its root is not SearchActionList", qPrintable(path));
     return false;
@@ -122,8 +122,8 @@ bool TSearchActionList::Load(const QString& path, bool withFolders) {
   return true;
 }
 
-void TSearchActionList::ReadChildren(TXMLNode list, bool withFolders) {
-  for (TXMLNode child = list.FirstChildElement(); child; child = child.NextSiblingElement()) {
+void TSearchActionList::ReadChildren(TDomNode list, bool withFolders) {
+  for (TDomNode child = list.FirstChildElement(); child; child = child.NextSiblingElement()) {
     if (IsActionElement(child)) {
       Add(std::make_unique<TSearchAction>(child));
     } else if (withFolders && IsListElement(child)) {
@@ -135,13 +135,13 @@ void TSearchActionList::ReadChildren(TXMLNode list, bool withFolders) {
   }
 }
 
-void TSearchActionList::WriteChildren(TXMLDocument& document, TXMLNode list) const {
+void TSearchActionList::WriteChildren(TXMLDocument& document, TDomNode list) const {
   for (int i = 0; i < Count(); ++i) {
     if (const TSearchAction* action = Items(i)) {
       list.AppendChild(document.ImportNode(action->Root(), true));
     } else {
       const TSearchActionList* folder = Folders(i);
-      TXMLNode element = list.AppendElementNoNS("SearchActionList");
+      TDomNode element = list.AppendElementNoNS("SearchActionList");
       element.SetAttribute("Caption", folder->Caption());
       folder->WriteChildren(document, element);
     }
@@ -151,7 +151,7 @@ void TSearchActionList::WriteChildren(TXMLDocument& document, TXMLNode list) con
 bool TSearchActionList::Write(const QString& path, const QString& rootCaption,
                               QString* error) const {
   std::unique_ptr<TXMLDocument> document = NewXPathDocument();
-  TXMLNode root = document->CreateElement("SearchActionList");
+  TDomNode root = document->CreateElement("SearchActionList");
   document->SetDocumentElement(root);
   if (!rootCaption.isEmpty()) root.SetAttribute("Caption", rootCaption);
   WriteChildren(*document, root);

@@ -89,8 +89,8 @@ class TSearchActionList {
   using TEntry = std::variant<std::unique_ptr<TSearchAction>, std::unique_ptr<TSearchActionList>>;
 
   bool Load(const QString& path, bool withFolders);
-  void ReadChildren(TXMLNode list, bool withFolders);
-  void WriteChildren(TXMLDocument& document, TXMLNode list) const;
+  void ReadChildren(TDomNode list, bool withFolders);
+  void WriteChildren(TXMLDocument& document, TDomNode list) const;
   bool Write(const QString& path, const QString& rootCaption, QString* error) const;
 
   QString FCaption;

@@ -1,12 +1,12 @@
 #include "core/shopping/AdvancedSearchRequest.h"
 
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 #include "core/shopping/ShoppingEnumTypeConverter.h"
 
 namespace {
 
 // A stored integer; text that is not one means "not set".
-qint32 StoredInt(TXMLNode data, const char* path) {
+qint32 StoredInt(TDomNode data, const char* path) {
   return GetNodeInt(data, path, -1);
 }
 
@@ -19,7 +19,7 @@ QString TAdvancedSearchRequest::PriceText(TMoney price) const {
 
 void TAdvancedSearchRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   TCategorySearchRequest::BuildRequest(document);
-  TXMLNode root = document->DocumentElement();
+  TDomNode root = document->DocumentElement();
   if (!QueryKeywords.isEmpty()) root.AppendElement("QueryKeywords", QueryKeywords);
   if (BidCountMin >= 0) root.AppendElement("BidCountMin", QString::number(BidCountMin));
   if (BidCountMax >= 0) root.AppendElement("BidCountMax", QString::number(BidCountMax));
@@ -67,10 +67,10 @@ void TAdvancedSearchRequest::Reset() {
 
 std::unique_ptr<TXMLDocument> TAdvancedSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TCategorySearchRequest::SaveData();
-  TXMLNode root = document->DocumentElement();
+  TDomNode root = document->DocumentElement();
   root.SetAttribute("Type", QStringLiteral("TAdvancedSearchRequest"));
   if (!QueryKeywords.isEmpty()) {
-    TXMLNode keywords = root.AppendElement("QueryKeywords", QueryKeywords);
+    TDomNode keywords = root.AppendElement("QueryKeywords", QueryKeywords);
     if (DescriptionSearch) keywords.SetAttribute("DescriptionSearch", QStringLiteral("true"));
   }
   if (BidCountMin >= 0) root.AppendElement("BidCountMin", QString::number(BidCountMin));
@@ -86,7 +86,7 @@ std::unique_ptr<TXMLDocument> TAdvancedSearchRequest::SaveData() const {
   if (PriceMin >= 0) root.AppendElement("PriceMin", PriceText(PriceMin));
   if (PriceMax >= 0) root.AppendElement("PriceMax", PriceText(PriceMax));
   if (SearchFlags != 0) {
-    TXMLNode flags = root.AppendElement("SearchFlags");
+    TDomNode flags = root.AppendElement("SearchFlags");
     for (int ordinal = 0; ordinal <= 15; ++ordinal)
       if ((SearchFlags >> ordinal) & 1u)
         flags.AppendElement(
@@ -98,28 +98,28 @@ std::unique_ptr<TXMLDocument> TAdvancedSearchRequest::SaveData() const {
   return document;
 }
 
-void TAdvancedSearchRequest::LoadData(TXMLNode data) {
+void TAdvancedSearchRequest::LoadData(TDomNode data) {
   TCategorySearchRequest::LoadData(data);
-  if (const TXMLNode n = data.SelectSingleNode("./QueryKeywords")) {
+  if (const TDomNode n = data.SelectSingleNode("./QueryKeywords")) {
     QueryKeywords = n.Text();
     if (n.Attribute("DescriptionSearch") == QLatin1String("true")) DescriptionSearch = true;
   }
   BidCountMin = StoredInt(data, "./BidCountMin");
   BidCountMax = StoredInt(data, "./BidCountMax");
   MaxDistance = StoredInt(data, "./MaxDistance");
-  if (const TXMLNode n = data.SelectSingleNode("./ItemType"))
+  if (const TDomNode n = data.SelectSingleNode("./ItemType"))
     ItemType = TShoppingEnumTypeConverter::FromText<TItemType>(n.Text());
-  if (const TXMLNode n = data.SelectSingleNode("./SellerBusinessType"))
+  if (const TDomNode n = data.SelectSingleNode("./SellerBusinessType"))
     SellerBusinessType = TShoppingEnumTypeConverter::FromText<TSellerBusinessType>(n.Text());
-  if (const TXMLNode n = data.SelectSingleNode("./ItemsAvailableTo"))
+  if (const TDomNode n = data.SelectSingleNode("./ItemsAvailableTo"))
     ItemsAvailableTo = n.Text().toUtf8();
-  if (const TXMLNode n = data.SelectSingleNode("./ItemsLocatedIn"))
+  if (const TDomNode n = data.SelectSingleNode("./ItemsLocatedIn"))
     ItemsLocatedIn = n.Text().toUtf8();
-  if (const TXMLNode n = data.SelectSingleNode("./PostalCode")) PostalCode = n.Text().toUtf8();
-  if (const TXMLNode n = data.SelectSingleNode("./PriceMin")) Money::TryParse(n.Text(), PriceMin);
-  if (const TXMLNode n = data.SelectSingleNode("./PriceMax")) Money::TryParse(n.Text(), PriceMax);
-  if (const TXMLNode flags = data.SelectSingleNode("./SearchFlags")) {
-    for (TXMLNode f = flags.FirstChildElement(); f; f = f.NextSiblingElement()) {
+  if (const TDomNode n = data.SelectSingleNode("./PostalCode")) PostalCode = n.Text().toUtf8();
+  if (const TDomNode n = data.SelectSingleNode("./PriceMin")) Money::TryParse(n.Text(), PriceMin);
+  if (const TDomNode n = data.SelectSingleNode("./PriceMax")) Money::TryParse(n.Text(), PriceMax);
+  if (const TDomNode flags = data.SelectSingleNode("./SearchFlags")) {
+    for (TDomNode f = flags.FirstChildElement(); f; f = f.NextSiblingElement()) {
       if (!f.HasLocalName("SearchFlag")) continue;
       const int ordinal = int(TShoppingEnumTypeConverter::FromText<TSearchFlag>(f.Text()));
       if (ordinal <= 15) SearchFlags |= TSearchFlags(1u << ordinal);

@@ -29,7 +29,7 @@ class TAdvancedSearchRequest : public TCategorySearchRequest {
   void BuildRequest(std::unique_ptr<TXMLDocument>& document) override;
   void Reset() override;
   std::unique_ptr<TXMLDocument> SaveData() const override;
-  void LoadData(TXMLNode data) override;
+  void LoadData(TDomNode data) override;
   const char* ClassName() const override { return "TAdvancedSearchRequest"; }
 
  private:

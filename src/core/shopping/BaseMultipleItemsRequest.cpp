@@ -1,7 +1,7 @@
 #include "core/shopping/BaseMultipleItemsRequest.h"
 
+#include "core/dom/DomTools.h"
 #include "core/net/HTTPThreadManager.h"
-#include "core/shopping/MSXMLTools.h"
 
 TBaseMultipleItemsRequest::TBaseMultipleItemsRequest(const char* callName, const char* rootName,
                                                      int batchSize)
@@ -43,7 +43,7 @@ void TBaseMultipleItemsRequest::Flush() {
 
 void TBaseMultipleItemsRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   TBaseRequest::BuildRequest(document);
-  TXMLNode root = AppendRoot(*document, FRootName);
+  TDomNode root = AppendRoot(*document, FRootName);
   const qsizetype count = qMin(qsizetype(qMax(1, BatchSize)), ItemIDs.size());
   for (qsizetype i = 0; i < count; ++i)
     root.AppendElement("ItemID", QString::fromUtf8(ItemIDs[i]));
@@ -58,8 +58,8 @@ QStringList TBaseMultipleItemsRequest::GetHeaders() const {
 void TBaseMultipleItemsRequest::ParseResponse(const TResponseText& response,
                                               std::unique_ptr<TXMLDocument>& document) {
   TBaseRequest::ParseResponse(response, document);
-  for (const TXMLNode& item : document->SelectNodes("//ebay:Item")) {
-    const TXMLNode id = item.SelectSingleNode("./ebay:ItemID");
+  for (const TDomNode& item : document->SelectNodes("//ebay:Item")) {
+    const TDomNode id = item.SelectSingleNode("./ebay:ItemID");
     if (!id || !OnItem) continue;
     try {
       OnItem(this, id.Text().toUtf8(), item);

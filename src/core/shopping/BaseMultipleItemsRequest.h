@@ -13,7 +13,7 @@
 class TBaseMultipleItemsRequest : public TBaseRequest {
  public:
   using TItemHandler = std::function<void(TBaseMultipleItemsRequest* sender,
-                                          const QByteArray& itemID, TXMLNode item)>;
+                                          const QByteArray& itemID, TDomNode item)>;
   using TNotifyHandler = std::function<void(TBaseMultipleItemsRequest* sender)>;
   using TProgressHandler = std::function<void(TBaseMultipleItemsRequest* sender, int percent)>;
 

@@ -1,11 +1,11 @@
 #include "core/shopping/BaseRequest.h"
 
+#include "core/dom/DomTools.h"
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/shopping/EShoppingReturnError.h"
 #include "core/shopping/EShoppingReturnOther.h"
 #include "core/shopping/EShoppingReturnWarning.h"
-#include "core/shopping/MSXMLTools.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 
 namespace {
@@ -92,14 +92,14 @@ void TBaseRequest::ParseResponse(const TResponseText& response,
     throw EShopping(QStringLiteral("XML-Daten konnten nicht geladen werden. ") +
                     QStringLiteral("\n\r") + error.Reason + QStringLiteral(" in ") + error.SrcText);
   }
-  const TXMLNode ack = document->SelectSingleNode("/*/ebay:Ack");
+  const TDomNode ack = document->SelectSingleNode("/*/ebay:Ack");
   if (!ack) return;
   const QString ackText = ack.Text();
   if (ackText == QLatin1String("Success")) return;
 
-  const TXMLNode shortMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:ShortMessage");
-  const TXMLNode longMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:LongMessage");
-  const TXMLNode errorCode = document->SelectSingleNode("/*/ebay:Errors/ebay:ErrorCode");
+  const TDomNode shortMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:ShortMessage");
+  const TDomNode longMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:LongMessage");
+  const TDomNode errorCode = document->SelectSingleNode("/*/ebay:Errors/ebay:ErrorCode");
   const QString message = shortMessage ? shortMessage.Text() : QString();
   const QString longText = longMessage ? longMessage.Text() : QString();
   const QByteArray code = errorCode ? errorCode.Text().toUtf8() : QByteArray();
@@ -119,8 +119,8 @@ QByteArray TBaseRequest::RequestXML() {
   return document ? document->Xml() : QByteArray();
 }
 
-TXMLNode TBaseRequest::AppendRoot(TXMLDocument& document, const char* rootName) {
-  TXMLNode root = document.CreateElement(rootName, ShoppingAPIAccess().Namespace);
+TDomNode TBaseRequest::AppendRoot(TXMLDocument& document, const char* rootName) {
+  TDomNode root = document.CreateElement(rootName, ShoppingAPIAccess().Namespace);
   document.SetDocumentElement(root);
   return root;
 }

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/dom/XMLDocument.h"
 #include "core/shopping/EShopping.h"
 #include "core/shopping/ResponseText.h"
-#include "core/shopping/XMLDocument.h"
 
 class THTTPThread;
 class THTTPThreadManager;
@@ -60,7 +60,7 @@ class TBaseRequest {
 
  protected:
   // Appends the call's root element in the API namespace as the document element.
-  static TXMLNode AppendRoot(TXMLDocument& document, const char* rootName);
+  static TDomNode AppendRoot(TXMLDocument& document, const char* rootName);
   // Sends one call through the scheduler (POST of body to the Shopping API endpoint),
   // owned by this request, answered by HandleResponse.
   void SendCall(const QByteArray& body, const QString& tag, quint8 priority);

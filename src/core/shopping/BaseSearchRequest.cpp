@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "core/dom/DomTools.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/CategorySearchRequest.h"
 #include "core/shopping/EShoppingEmptyResult.h"
-#include "core/shopping/MSXMLTools.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/ShoppingEnumTypeConverter.h"
 #include "core/shopping/SimpleItem.h"
@@ -17,7 +17,7 @@ TBaseSearchRequest::~TBaseSearchRequest() = default;
 
 void TBaseSearchRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   TBaseRequest::BuildRequest(document);
-  TXMLNode root = AppendRoot(*document, "FindItemsAdvancedRequest");
+  TDomNode root = AppendRoot(*document, "FindItemsAdvancedRequest");
   if (ItemSort != TItemSort::NotSet) {
     root.AppendElement("ItemSort", TShoppingEnumTypeConverter::ToText(ItemSort));
     if (SortOrder != TSortOrder::NotSet)
@@ -45,16 +45,16 @@ void TBaseSearchRequest::Reset() {
 
 std::unique_ptr<TXMLDocument> TBaseSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = NewXPathDocument();
-  TXMLNode root = document->CreateElement("Data");
+  TDomNode root = document->CreateElement("Data");
   document->SetDocumentElement(root);
   root.SetAttribute("Type", QStringLiteral("TBaseSearchRequest"));
   root.AppendElement("SiteID", QString::number(SiteID));
   return document;
 }
 
-void TBaseSearchRequest::LoadData(TXMLNode data) {
+void TBaseSearchRequest::LoadData(TDomNode data) {
   Reset();
-  if (const TXMLNode site = data.SelectSingleNode("./SiteID")) {
+  if (const TDomNode site = data.SelectSingleNode("./SiteID")) {
     bool ok = false;
     const int value = site.Text().trimmed().toInt(&ok);
     if (!ok)
@@ -64,7 +64,7 @@ void TBaseSearchRequest::LoadData(TXMLNode data) {
   }
 }
 
-std::unique_ptr<TBaseSearchRequest> TBaseSearchRequest::CreateFromData(TXMLNode data) {
+std::unique_ptr<TBaseSearchRequest> TBaseSearchRequest::CreateFromData(TDomNode data) {
   const QString type = data.Attribute("Type");
   std::unique_ptr<TBaseSearchRequest> request;
   if (type == QLatin1String("TAdvancedSearchRequest"))
@@ -83,13 +83,13 @@ void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpl
                                            std::unique_ptr<TXMLDocument>& document,
                                            const TItemErrorHandler& onItemError) {
   ParseResponse(response, document);
-  const TXMLNode result = document->SelectSingleNode("//ebay:SearchResult");
+  const TDomNode result = document->SelectSingleNode("//ebay:SearchResult");
   if (!result) {
     document.reset();
     throw EShoppingEmptyResult(
         QStringLiteral("Keine Artikel gefunden. SearchResult-Knoten nicht vorhanden."));
   }
-  const TXMLNode array = result.SelectSingleNode("./ebay:ItemArray");
+  const TDomNode array = result.SelectSingleNode("./ebay:ItemArray");
   if (!array) {
     document.reset();
     throw EShopping(QStringLiteral("Der ItemArray-Knoten wurde nicht gefunden."));
@@ -98,7 +98,7 @@ void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpl
 
   std::optional<EShopping> firstError;
   int position = 0;
-  for (TXMLNode child = array.FirstChildElement(); child; child = child.NextSiblingElement()) {
+  for (TDomNode child = array.FirstChildElement(); child; child = child.NextSiblingElement()) {
     ++position;
     auto item = std::make_unique<TSimpleItem>(&list);
     try {

@@ -33,13 +33,13 @@ class TBaseSearchRequest : public TBaseRequest {
   virtual std::unique_ptr<TXMLDocument> SaveData() const;
   // Resets, then reads the fields of a "Data" element. A "SiteID" that is not
   // an integer raises EShopping.
-  virtual void LoadData(TXMLNode data);
+  virtual void LoadData(TDomNode data);
   // The class name written as the "Type" of the storage document.
   virtual const char* ClassName() const { return "TBaseSearchRequest"; }
 
   // The search class named by a "Data" element's Type, loaded from it; none
   // for an unknown type. Raises like LoadData.
-  static std::unique_ptr<TBaseSearchRequest> CreateFromData(TXMLNode data);
+  static std::unique_ptr<TBaseSearchRequest> CreateFromData(TDomNode data);
 
   // Parses one FindItemsAdvanced answer into listings appended to list. Raises
   // the acknowledgement errors, EShoppingEmptyResult without "SearchResult",

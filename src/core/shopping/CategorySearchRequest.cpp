@@ -1,6 +1,6 @@
 #include "core/shopping/CategorySearchRequest.h"
 
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 #include "core/shopping/ShoppingEnumTypeConverter.h"
 
 void TCategorySearchRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
@@ -17,7 +17,7 @@ void TCategorySearchRequest::Reset() {
 
 std::unique_ptr<TXMLDocument> TCategorySearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TBaseSearchRequest::SaveData();
-  TXMLNode root = document->DocumentElement();
+  TDomNode root = document->DocumentElement();
   root.SetAttribute("Type", QStringLiteral("TCategorySearchRequest"));
   // Always written, also when empty: an empty category is a search in all of them.
   root.AppendElement("CategoryID", QString::fromUtf8(CategoryID));
@@ -26,9 +26,9 @@ std::unique_ptr<TXMLDocument> TCategorySearchRequest::SaveData() const {
   return document;
 }
 
-void TCategorySearchRequest::LoadData(TXMLNode data) {
+void TCategorySearchRequest::LoadData(TDomNode data) {
   TBaseSearchRequest::LoadData(data);
-  if (const TXMLNode n = data.SelectSingleNode("./CategoryID")) CategoryID = n.Text().toUtf8();
-  if (const TXMLNode n = data.SelectSingleNode("./Condition"))
+  if (const TDomNode n = data.SelectSingleNode("./CategoryID")) CategoryID = n.Text().toUtf8();
+  if (const TDomNode n = data.SelectSingleNode("./Condition"))
     Condition = TShoppingEnumTypeConverter::FromText<TItemCondition>(n.Text());
 }

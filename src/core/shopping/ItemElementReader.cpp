@@ -4,7 +4,7 @@
 #include <QHash>
 #include <cstring>
 
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ const char* TItemElementReader::Name(TItemField field) {
   return field < TItemField::Count ? kFieldNames[size_t(field)] : "";
 }
 
-TItemElementReader::TItemElementReader(TXMLNode element) {
-  for (TXMLNode child = element.FirstChildElement(); child; child = child.NextSiblingElement()) {
+TItemElementReader::TItemElementReader(TDomNode element) {
+  for (TDomNode child = element.FirstChildElement(); child; child = child.NextSiblingElement()) {
     if (!child.IsInNamespace(kEBayNamespace)) continue;
     const int field = FieldOf(child.LocalNameRaw());
     if (field < 0) continue;
@@ -75,25 +75,25 @@ TItemElementReader::TItemElementReader(TXMLNode element) {
   }
 }
 
-std::vector<TXMLNode> TItemElementReader::All(TItemField field) const {
-  std::vector<TXMLNode> found;
+std::vector<TDomNode> TItemElementReader::All(TItemField field) const {
+  std::vector<TDomNode> found;
   const size_t count = FCount[size_t(field)];
   if (count == 0) return found;
   found.reserve(count);
   const char* name = Name(field);
-  for (TXMLNode child = FFirst[size_t(field)]; child && found.size() < count;
+  for (TDomNode child = FFirst[size_t(field)]; child && found.size() < count;
        child = child.NextSiblingElement())
     if (child.IsInNamespace(kEBayNamespace) && child.HasLocalName(name)) found.push_back(child);
   return found;
 }
 
 QString TItemElementReader::Text(TItemField field, const QString& def) const {
-  const TXMLNode node = First(field);
+  const TDomNode node = First(field);
   return node ? node.Text() : def;
 }
 
 bool TItemElementReader::Bool(TItemField field, bool def) const {
-  const TXMLNode node = First(field);
+  const TDomNode node = First(field);
   if (node && node.Text().trimmed().toLower() == QLatin1String("true")) return true;
   return def;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "core/shopping/XMLNode.h"
+#include "core/dom/DomNode.h"
 
 // The child elements a listing, a user and their parts are read by.
 enum class TItemField : quint8 {
@@ -57,10 +57,10 @@ enum class TItemField : quint8 {
 // one pass over its children instead of forty searches.
 class TItemElementReader {
  public:
-  explicit TItemElementReader(TXMLNode element);
+  explicit TItemElementReader(TDomNode element);
 
-  TXMLNode First(TItemField field) const { return FFirst[size_t(field)]; }
-  std::vector<TXMLNode> All(TItemField field) const;
+  TDomNode First(TItemField field) const { return FFirst[size_t(field)]; }
+  std::vector<TDomNode> All(TItemField field) const;
   // The text of First(field), or def when there is none.
   QString Text(TItemField field, const QString& def) const;
   // def, or true when First(field)'s text, trimmed and lower-cased, is "true".
@@ -72,6 +72,6 @@ class TItemElementReader {
  private:
   static constexpr size_t kFieldCount = size_t(TItemField::Count);
 
-  std::array<TXMLNode, kFieldCount> FFirst{};
+  std::array<TDomNode, kFieldCount> FFirst{};
   std::array<quint16, kFieldCount> FCount{};
 };

@@ -6,7 +6,7 @@ TMultipleItemsDetailDataRequest::TMultipleItemsDetailDataRequest()
 void TMultipleItemsDetailDataRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   TBaseMultipleItemsRequest::BuildRequest(document);
   if (IncludeSelector.Count() == 0) return;
-  TXMLNode root = document->DocumentElement();
+  TDomNode root = document->DocumentElement();
   if (!root) {
     document.reset();
     return;

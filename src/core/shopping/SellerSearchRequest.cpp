@@ -1,6 +1,6 @@
 #include "core/shopping/SellerSearchRequest.h"
 
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 
 void TSellerSearchRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   TBaseSearchRequest::BuildRequest(document);
@@ -14,13 +14,13 @@ void TSellerSearchRequest::Reset() {
 
 std::unique_ptr<TXMLDocument> TSellerSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TBaseSearchRequest::SaveData();
-  TXMLNode root = document->DocumentElement();
+  TDomNode root = document->DocumentElement();
   root.SetAttribute("Type", QStringLiteral("TSellerSearchRequest"));
   root.AppendElement("SellerID", SellerID);
   return document;
 }
 
-void TSellerSearchRequest::LoadData(TXMLNode data) {
+void TSellerSearchRequest::LoadData(TDomNode data) {
   TBaseSearchRequest::LoadData(data);
-  if (const TXMLNode n = data.SelectSingleNode("./SellerID")) SellerID = n.Text();
+  if (const TDomNode n = data.SelectSingleNode("./SellerID")) SellerID = n.Text();
 }

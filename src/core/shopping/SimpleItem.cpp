@@ -17,8 +17,8 @@ namespace {
 // first converted amount that names one becomes the listing's currency.
 void ReadPrice(const TItemElementReader& reader, TItemField plain, TItemField converted,
                TMoney& price, TCurrencyCode& currency) {
-  if (const TXMLNode n = reader.First(plain)) Money::TryParse(n.Text(), price);
-  if (const TXMLNode n = reader.First(converted)) {
+  if (const TDomNode n = reader.First(plain)) Money::TryParse(n.Text(), price);
+  if (const TDomNode n = reader.First(converted)) {
     Money::TryParse(n.Text(), price);
     if (currency == TCurrencyCode::NotSet)
       currency = TShoppingEnumTypeConverter::FromText<TCurrencyCode>(n.Attribute("currencyID"));
@@ -28,7 +28,7 @@ void ReadPrice(const TItemElementReader& reader, TItemField plain, TItemField co
 // EndTime and StartTime come in UTC and are kept in local time. A text whose
 // time part is broken still yields its date (at local midnight).
 void ReadDateTime(const TItemElementReader& reader, TItemField name, QDateTime& value) {
-  const TXMLNode n = reader.First(name);
+  const TDomNode n = reader.First(name);
   if (!n) return;
   const QString text = n.Text();
   if (text.isEmpty()) return;
@@ -42,11 +42,11 @@ void ReadDateTime(const TItemElementReader& reader, TItemField name, QDateTime& 
 }
 
 void ReadText(const TItemElementReader& reader, TItemField name, QString& value) {
-  if (const TXMLNode n = reader.First(name)) value = n.Text();
+  if (const TDomNode n = reader.First(name)) value = n.Text();
 }
 
 void ReadNarrow(const TItemElementReader& reader, TItemField name, QByteArray& value) {
-  if (const TXMLNode n = reader.First(name)) value = n.Text().toUtf8();
+  if (const TDomNode n = reader.First(name)) value = n.Text().toUtf8();
 }
 
 void ReadFlag(const TItemElementReader& reader, TItemField name, bool& value) {
@@ -67,11 +67,11 @@ void TSimpleItem::SetItemID(const QByteArray& itemID) {
   if (Owner) Owner->ItemIDChanged(this);
 }
 
-void TSimpleItem::LoadFromNode(TXMLNode item) {
+void TSimpleItem::LoadFromNode(TDomNode item) {
   const TItemElementReader reader(item);
 
   ReadFlag(reader, TItemField::BestOfferEnabled, BestOfferEnabled);
-  if (const TXMLNode n = reader.First(TItemField::BidCount)) {
+  if (const TDomNode n = reader.First(TItemField::BidCount)) {
     bool ok = false;
     const int count = n.Text().trimmed().toInt(&ok);
     if (!ok)
@@ -87,7 +87,7 @@ void TSimpleItem::LoadFromNode(TXMLNode item) {
   ReadPrice(reader, TItemField::CurrentPrice, TItemField::ConvertedCurrentPrice, CurrentPrice,
             CurrencyID);
   ReadText(reader, TItemField::Description, Description);
-  if (const TXMLNode n = reader.First(TItemField::DistanceFromBuyer)) {
+  if (const TDomNode n = reader.First(TItemField::DistanceFromBuyer)) {
     bool ok = false;
     const double value = n.Text().trimmed().toDouble(&ok);
     if (ok && std::isfinite(value)) DistanceFromBuyer.Value = value;
@@ -97,21 +97,21 @@ void TSimpleItem::LoadFromNode(TXMLNode item) {
   ReadText(reader, TItemField::GalleryURL, GalleryURL);
   ReadFlag(reader, TItemField::GetItFast, GetItFast);
   ReadFlag(reader, TItemField::Gift, Gift);
-  if (const TXMLNode n = reader.First(TItemField::ItemID)) SetItemID(n.Text().toUtf8());
+  if (const TDomNode n = reader.First(TItemField::ItemID)) SetItemID(n.Text().toUtf8());
 
   {
-    std::vector<TXMLNode> entries;
-    for (const TXMLNode& specifics : reader.All(TItemField::ItemSpecifics)) {
-      const std::vector<TXMLNode> more =
+    std::vector<TDomNode> entries;
+    for (const TDomNode& specifics : reader.All(TItemField::ItemSpecifics)) {
+      const std::vector<TDomNode> more =
           TItemElementReader(specifics).All(TItemField::NameValueList);
       entries.insert(entries.end(), more.begin(), more.end());
     }
     if (!entries.empty()) {
       ItemSpecifics.clear();
-      for (const TXMLNode& entry : entries) {
-        const TXMLNode nameNode = entry.FirstChildElement();
+      for (const TDomNode& entry : entries) {
+        const TDomNode nameNode = entry.FirstChildElement();
         if (!nameNode.HasLocalName("Name")) continue;
-        const TXMLNode valueNode = entry.LastChildElement();
+        const TDomNode valueNode = entry.LastChildElement();
         if (!valueNode.HasLocalName("Value")) continue;
         const QString name = nameNode.Text();
         const QString value = valueNode.Text();
@@ -130,25 +130,25 @@ void TSimpleItem::LoadFromNode(TXMLNode item) {
     }
   }
 
-  if (const TXMLNode n = reader.First(TItemField::ListingStatus))
+  if (const TDomNode n = reader.First(TItemField::ListingStatus))
     ListingStatus = TShoppingEnumTypeConverter::FromText<TListingStatus>(n.Text());
-  if (const TXMLNode n = reader.First(TItemField::ListingType))
+  if (const TDomNode n = reader.First(TItemField::ListingType))
     ListingType = TShoppingEnumTypeConverter::FromText<TListingType>(n.Text());
   ReadText(reader, TItemField::Location, Location);
-  for (const TXMLNode& n : reader.All(TItemField::PaymentMethods)) {
+  for (const TDomNode& n : reader.All(TItemField::PaymentMethods)) {
     const int ordinal = int(TShoppingEnumTypeConverter::FromText<TPaymentMethod>(n.Text()));
     if (ordinal <= 31) PaymentMethods |= TPaymentMethods(1) << ordinal;
   }
   ReadFlag(reader, TItemField::PictureExists, PictureExists);
 
-  const std::vector<TXMLNode> pictures = reader.All(TItemField::PictureURL);
+  const std::vector<TDomNode> pictures = reader.All(TItemField::PictureURL);
   if (!pictures.empty()) {
     // Addresses compare without regard to case; a set keeps thousands of them linear.
     QSet<QString> known;
     known.reserve(PictureURLs.size() + qsizetype(pictures.size()));
     for (const QString& url : std::as_const(PictureURLs))
       known.insert(url.toLower());
-    for (const TXMLNode& n : pictures) {
+    for (const TDomNode& n : pictures) {
       const QString url = n.Text();
       const QString key = url.toLower();
       if (known.contains(key)) continue;
@@ -160,10 +160,10 @@ void TSimpleItem::LoadFromNode(TXMLNode item) {
   ReadNarrow(reader, TItemField::PostalCode, PostalCode);
   ReadNarrow(reader, TItemField::PrimaryCategoryID, PrimaryCategoryID);
   ReadNarrow(reader, TItemField::SecondaryCategoryID, SecondaryCategoryID);
-  if (const TXMLNode n = reader.First(TItemField::Seller)) Seller.LoadFromNode(n);
-  if (const TXMLNode n = reader.First(TItemField::HighBidder)) HighBidder.LoadFromNode(n);
-  for (const TXMLNode& summary : reader.All(TItemField::ShippingCostSummary)) {
-    if (const TXMLNode n = TItemElementReader(summary).First(TItemField::ShippingServiceCost)) {
+  if (const TDomNode n = reader.First(TItemField::Seller)) Seller.LoadFromNode(n);
+  if (const TDomNode n = reader.First(TItemField::HighBidder)) HighBidder.LoadFromNode(n);
+  for (const TDomNode& summary : reader.All(TItemField::ShippingCostSummary)) {
+    if (const TDomNode n = TItemElementReader(summary).First(TItemField::ShippingServiceCost)) {
       Money::TryParse(n.Text(), ShippingServiceCost);
       break;
     }

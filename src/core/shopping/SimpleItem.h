@@ -6,11 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/dom/DomNode.h"
 #include "core/shopping/Distance.h"
 #include "core/shopping/Money.h"
 #include "core/shopping/ShoppingEnums.h"
 #include "core/shopping/SimpleUser.h"
-#include "core/shopping/XMLNode.h"
 
 class TSimpleItemList;
 class TSite;
@@ -72,7 +72,7 @@ class TSimpleItem {
   // so a later, shorter answer refreshes without losing anything. Unknown texts
   // become "not set", unreadable numbers keep the previous value. A BidCount
   // that is not an integer raises EShopping after the fields before it were read.
-  void LoadFromNode(TXMLNode item);
+  void LoadFromNode(TDomNode item);
   // Copies every data field of source except Owner and Condition.
   void Assign(const TSimpleItem& source);
   // Takes the informative fields of source (set, non-empty, above zero).

@@ -1,9 +1,9 @@
 #include "core/shopping/SimpleItemList.h"
 
+#include "core/dom/DomTools.h"
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/shopping/BaseSearchRequest.h"
-#include "core/shopping/MSXMLTools.h"
 #include "core/shopping/MultipleItemsMinimalDataRequest.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/SimpleItem.h"
@@ -17,7 +17,7 @@ const QString kFirstCallTag = QStringLiteral("FirstCall");
 TSimpleItemList::TSimpleItemList(QObject* parent)
     : QObject(parent), FDetailsRequest(std::make_unique<TMultipleItemsMinimalDataRequest>()) {
   FDetailsRequest->OnItem = [this](TBaseMultipleItemsRequest*, const QByteArray& itemID,
-                                   TXMLNode item) { ApplyItemNode(itemID, item); };
+                                   TDomNode item) { ApplyItemNode(itemID, item); };
 }
 
 TSimpleItemList::~TSimpleItemList() {
@@ -113,7 +113,7 @@ void TSimpleItemList::Clear() {
     delete item;
 }
 
-void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TXMLNode node) {
+void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
   const int index = IndexOfID(itemID);
   if (index < 0) {
     auto item = std::make_unique<TSimpleItem>(this);
@@ -222,7 +222,7 @@ void TSimpleItemList::HandlePageData(const QByteArray& body, const QString& tag)
       if (OnNextPage) OnNextPage(this, response, *document);
       return;
     }
-    const TXMLNode root = document->DocumentElement();
+    const TDomNode root = document->DocumentElement();
     if (root.SelectSingleNode("//ebay:TotalPages"))
       TotalPages = GetNodeInt(root, "//ebay:TotalPages", 0);
     if (root.SelectSingleNode("//ebay:TotalItems"))
@@ -253,7 +253,7 @@ void TSimpleItemList::ItemItemizeBegin(TBaseMultipleItemsRequest* request) {
       FSavedItemizeFinished = request->OnFinished;
       request->OnFinished = [this](TBaseMultipleItemsRequest* r) { ItemizeFinished(r); };
       request->OnItem = [this](TBaseMultipleItemsRequest*, const QByteArray& itemID,
-                               TXMLNode item) { ApplyItemNode(itemID, item); };
+                               TDomNode item) { ApplyItemNode(itemID, item); };
     }
   }
   ++FItemizeCount;

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "core/dom/XMLDocument.h"
 #include "core/shopping/EShopping.h"
 #include "core/shopping/PendingIDList.h"
 #include "core/shopping/ResponseText.h"
 #include "core/shopping/ShoppingEnums.h"
-#include "core/shopping/XMLDocument.h"
 
 class TSimpleItem;
 class TBaseSearchRequest;
@@ -76,7 +76,7 @@ class TSimpleItemList : public QObject {
   // The refresh entry point: updates the first listing with this number from
   // an "Item" element (raising change events), or adds a new one. A listing
   // that cannot be read raises EShopping; its number stays pending.
-  void ApplyItemNode(const QByteArray& itemID, TXMLNode item);
+  void ApplyItemNode(const QByteArray& itemID, TDomNode item);
   // Tells the index that a listing's number changed (TSimpleItem::SetItemID does).
   void ItemIDChanged(TSimpleItem* item);
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
+#include "core/dom/DomNode.h"
 #include "core/shopping/ShoppingEnums.h"
-#include "core/shopping/XMLNode.h"
 
 // A seller or high bidder as a listing carries it. Copying copies the four fields.
 class TSimpleUser {
@@ -14,7 +14,7 @@ class TSimpleUser {
   bool UserAnonymized = false;
 
   // Reads the fields present below a user element; absent ones stay as they are.
-  void LoadFromNode(TXMLNode user);
+  void LoadFromNode(TDomNode user);
 
   bool operator==(const TSimpleUser&) const = default;
 };

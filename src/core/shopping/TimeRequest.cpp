@@ -42,7 +42,7 @@ void TTimeRequest::ParseResponse(const TResponseText& response,
   RoundTripMs = now - ResponseTick;  // unsigned: correct across the tick's wrap
   ResponseTick = now;
   TBaseRequest::ParseResponse(response, document);
-  const TXMLNode stamp = document->DocumentElement().SelectSingleNode("./ebay:Timestamp");
+  const TDomNode stamp = document->DocumentElement().SelectSingleNode("./ebay:Timestamp");
   QDateTime time;
   if (stamp && !stamp.Text().isEmpty() && ISODateTime::TryParse(stamp.Text(), time)) {
     EBayTime = time;

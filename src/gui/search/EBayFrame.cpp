@@ -14,6 +14,7 @@
 
 #include "core/app/AppCore.h"
 #include "core/app/LanguageTable.h"
+#include "core/dom/XMLDocument.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/SearchAction.h"
@@ -26,7 +27,6 @@
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
-#include "core/shopping/XMLDocument.h"
 #include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/ItemListFrame.h"

@@ -1,4 +1,4 @@
-#include "core/shopping/XMLDocument.h"
+#include "core/dom/XMLDocument.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -47,14 +47,6 @@ QString SourceLine(const QByteArray& bytes, int line) {
 
 }  // namespace
 
-TXMLDocument::TXMLDocument() {
-  FDoc = xmlNewDoc(BAD_CAST "1.0");
-}
-
-TXMLDocument::~TXMLDocument() {
-  if (FDoc) xmlFreeDoc(FDoc);
-}
-
 bool TXMLDocument::LoadXML(const QString& text) {
   return ParseBytes(text.toUtf8(), true);
 }
@@ -70,8 +62,7 @@ bool TXMLDocument::LoadXMLBytes(const QByteArray& bytes) {
 bool TXMLDocument::Load(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (FDoc) xmlFreeDoc(FDoc);
-    FDoc = xmlNewDoc(BAD_CAST "1.0");
+    Adopt(nullptr);
     FParseError = TParseError();
     FParseError.Reason = file.errorString();
     return false;
@@ -80,8 +71,6 @@ bool TXMLDocument::Load(const QString& fileName) {
 }
 
 bool TXMLDocument::ParseBytes(const QByteArray& bytes, bool ignoreDeclaredEncoding) {
-  if (FDoc) xmlFreeDoc(FDoc);
-  FDoc = nullptr;
   FParseError = TParseError();
 
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -96,75 +85,33 @@ bool TXMLDocument::ParseBytes(const QByteArray& bytes, bool ignoreDeclaredEncodi
     if (ignoreDeclaredEncoding) options |= XML_PARSE_IGNORE_ENC;
     doc = xmlCtxtReadMemory(ctxt, bytes.constData(), bytes.size(), nullptr,
                             ignoreDeclaredEncoding ? "UTF-8" : nullptr, options);
-    if (doc && !ctxt->wellFormed) {
+    // Some errors leave the document "well-formed" with its rest dropped (a
+    // text node over the size limit ends the parse there): any error counts.
+    if (doc && (!ctxt->wellFormed || first.Seen || ctxt->errNo != XML_ERR_OK)) {
       xmlFreeDoc(doc);
       doc = nullptr;
+    }
+    if (!first.Seen && ctxt->errNo != XML_ERR_OK) {
+      // Not every error reaches the handler (memory and size errors don't).
+      const xmlError* last = xmlCtxtGetLastError(ctxt);
+      first.Seen = true;
+      first.Message = last && last->message
+                          ? QString::fromUtf8(last->message).trimmed()
+                          : QStringLiteral("XML parser error %1").arg(ctxt->errNo);
+      first.Line = last ? last->line : 0;
+      first.Column = last ? last->int2 : 0;
     }
     xmlFreeParserCtxt(ctxt);
   }
   if (doc && xmlDocGetRootElement(doc)) {
-    FDoc = doc;
+    Adopt(doc);
     return true;
   }
   if (doc) xmlFreeDoc(doc);
-  FDoc = xmlNewDoc(BAD_CAST "1.0");
+  Adopt(nullptr);
   FParseError.Reason = first.Seen ? first.Message : QStringLiteral("Document is empty");
   FParseError.Line = first.Line;
   FParseError.LinePos = first.Column;
   FParseError.SrcText = SourceLine(bytes, first.Line);
   return false;
-}
-
-TXMLNode TXMLDocument::DocumentElement() const {
-  return TXMLNode(FDoc ? xmlDocGetRootElement(FDoc) : nullptr);
-}
-
-void TXMLDocument::SetDocumentElement(TXMLNode node) {
-  if (!FDoc || !node || node.Handle()->doc != FDoc) return;
-  node.Unlink();
-  xmlNodePtr old = xmlDocSetRootElement(FDoc, node.Handle());
-  if (old && old != node.Handle()) xmlFreeNode(old);
-}
-
-TXMLNode TXMLDocument::CreateElement(const char* name, const QByteArray& namespaceURI) {
-  if (!FDoc) return TXMLNode();
-  xmlNodePtr node = xmlNewDocNode(FDoc, nullptr, BAD_CAST name, nullptr);
-  if (node && !namespaceURI.isEmpty()) {
-    xmlNsPtr ns = xmlNewNs(node, BAD_CAST namespaceURI.constData(), nullptr);
-    xmlSetNs(node, ns);
-  }
-  return TXMLNode(node);
-}
-
-TXMLNode TXMLDocument::ImportNode(TXMLNode node, bool deep) {
-  if (!FDoc || !node || node.Handle()->type == XML_DOCUMENT_NODE) return TXMLNode();
-  return TXMLNode(xmlDocCopyNode(node.Handle(), FDoc, deep ? 1 : 2));
-}
-
-TXMLNode TXMLDocument::SelectSingleNode(const char* path) const {
-  return TXMLNode(reinterpret_cast<xmlNodePtr>(FDoc)).SelectSingleNode(path);
-}
-
-std::vector<TXMLNode> TXMLDocument::SelectNodes(const char* path) const {
-  return TXMLNode(reinterpret_cast<xmlNodePtr>(FDoc)).SelectNodes(path);
-}
-
-QByteArray TXMLDocument::Xml() const {
-  if (!FDoc) return QByteArray();
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(FDoc, &mem, &size, "utf-8", 0);
-  QByteArray out(reinterpret_cast<const char*>(mem), size);
-  xmlFree(mem);
-  return out;
-}
-
-QByteArray TXMLDocument::XmlPretty() const {
-  if (!FDoc) return QByteArray();
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(FDoc, &mem, &size, "UTF-8", 1);
-  QByteArray out(reinterpret_cast<const char*>(mem), size);
-  xmlFree(mem);
-  return out;
 }

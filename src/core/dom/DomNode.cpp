@@ -1,4 +1,4 @@
-#include "core/shopping/XMLNode.h"
+#include "core/dom/DomNode.h"
 
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/shopping/MSXMLTools.h"
-
 namespace {
+
+bool IsDocumentNode(const xmlNode* n) {
+  return n && (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE);
+}
 
 // One XPath context per thread, with the "ebay" prefix bound, and the compiled
 // form of every path asked for. Creating a context registers all XPath
@@ -37,7 +39,7 @@ class TXPathCache {
     if (!FContext || !node || !path) return nullptr;
     xmlXPathCompExprPtr comp = Compiled(path);
     if (!comp) return nullptr;
-    FContext->doc = node->type == XML_DOCUMENT_NODE ? reinterpret_cast<xmlDocPtr>(node) : node->doc;
+    FContext->doc = IsDocumentNode(node) ? reinterpret_cast<xmlDocPtr>(node) : node->doc;
     FContext->node = node;
     xmlXPathObjectPtr result = xmlXPathCompiledEval(comp, FContext);
     FContext->node = nullptr;
@@ -118,7 +120,7 @@ bool IsDescendantNamePath(const char* path, const char*& name) {
 // would collect every node of the document before picking the first; a page of
 // listings has thousands, and the totals sit at its end.
 xmlNodePtr FirstDescendantNamed(xmlNodePtr from, const char* name) {
-  xmlNodePtr top = from->type == XML_DOCUMENT_NODE ? from : reinterpret_cast<xmlNodePtr>(from->doc);
+  xmlNodePtr top = IsDocumentNode(from) ? from : reinterpret_cast<xmlNodePtr>(from->doc);
   if (!top) return nullptr;
   xmlNodePtr n = top->children;
   while (n) {
@@ -141,11 +143,50 @@ xmlNodePtr FirstDescendantNamed(xmlNodePtr from, const char* name) {
 
 }  // namespace
 
-bool TXMLNode::IsElement() const {
+bool TDomNode::IsElement() const {
   return IsElementNode(FNode);
 }
 
-QString TXMLNode::NodeName() const {
+TDomNode::TNodeType TDomNode::NodeType() const {
+  if (!FNode) return TNodeType::None;
+  switch (FNode->type) {
+    case XML_ELEMENT_NODE:
+      return TNodeType::Element;
+    case XML_ATTRIBUTE_NODE:
+      return TNodeType::Attribute;
+    case XML_TEXT_NODE:
+      return TNodeType::Text;
+    case XML_CDATA_SECTION_NODE:
+      return TNodeType::CData;
+    case XML_ENTITY_REF_NODE:
+      return TNodeType::EntityReference;
+    case XML_ENTITY_NODE:
+    case XML_ENTITY_DECL:
+      return TNodeType::Entity;
+    case XML_PI_NODE:
+      return TNodeType::ProcessingInstruction;
+    case XML_COMMENT_NODE:
+      return TNodeType::Comment;
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+      return TNodeType::Document;
+    case XML_DOCUMENT_TYPE_NODE:
+    case XML_DTD_NODE:
+      return TNodeType::DocumentType;
+    case XML_DOCUMENT_FRAG_NODE:
+      return TNodeType::DocumentFragment;
+    case XML_NOTATION_NODE:
+      return TNodeType::Notation;
+    default:
+      return TNodeType::None;
+  }
+}
+
+bool TDomNode::IsValidName(const QByteArray& name) {
+  return !name.isEmpty() && xmlValidateName(BAD_CAST name.constData(), 0) == 0;
+}
+
+QString TDomNode::NodeName() const {
   if (!FNode) return QString();
   switch (FNode->type) {
     case XML_TEXT_NODE:
@@ -155,6 +196,7 @@ QString TXMLNode::NodeName() const {
     case XML_COMMENT_NODE:
       return QStringLiteral("#comment");
     case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
       return QStringLiteral("#document");
     default:
       break;
@@ -164,31 +206,31 @@ QString TXMLNode::NodeName() const {
   return FromXmlChar(FNode->name);
 }
 
-QString TXMLNode::LocalName() const {
+QString TDomNode::LocalName() const {
   return FNode ? FromXmlChar(FNode->name) : QString();
 }
 
-const char* TXMLNode::LocalNameRaw() const {
+const char* TDomNode::LocalNameRaw() const {
   return FNode && FNode->name ? reinterpret_cast<const char*>(FNode->name) : "";
 }
 
-bool TXMLNode::HasLocalName(const char* name) const {
+bool TDomNode::HasLocalName(const char* name) const {
   return FNode && FNode->name && std::strcmp(reinterpret_cast<const char*>(FNode->name), name) == 0;
 }
 
-QString TXMLNode::NamespaceURI() const {
+QString TDomNode::NamespaceURI() const {
   if (!FNode || (FNode->type != XML_ELEMENT_NODE && FNode->type != XML_ATTRIBUTE_NODE) ||
       !FNode->ns)
     return QString();
   return FromXmlChar(FNode->ns->href);
 }
 
-bool TXMLNode::IsInNamespace(const char* uri) const {
+bool TDomNode::IsInNamespace(const char* uri) const {
   return IsElementNode(FNode) && FNode->ns && FNode->ns->href &&
          std::strcmp(reinterpret_cast<const char*>(FNode->ns->href), uri) == 0;
 }
 
-QString TXMLNode::Text() const {
+QString TDomNode::Text() const {
   if (!FNode) return QString();
   if (IsTextLike(FNode) || FNode->type == XML_COMMENT_NODE || FNode->type == XML_PI_NODE)
     return FromXmlChar(FNode->content);
@@ -212,7 +254,7 @@ QString TXMLNode::Text() const {
   return QString::fromUtf8(out);
 }
 
-void TXMLNode::SetText(const QString& text) {
+void TDomNode::SetText(const QString& text) {
   if (!FNode) return;
   const QByteArray utf8 = XmlSafe(text).toUtf8();
   if (IsTextLike(FNode)) {
@@ -230,122 +272,134 @@ void TXMLNode::SetText(const QString& text) {
     xmlAddChild(FNode, xmlNewDocTextLen(FNode->doc, BAD_CAST utf8.constData(), utf8.size()));
 }
 
-bool TXMLNode::HasAttribute(const char* name) const {
+bool TDomNode::HasAttribute(const char* name) const {
   return IsElementNode(FNode) && xmlHasNsProp(FNode, BAD_CAST name, nullptr) != nullptr;
 }
 
-QString TXMLNode::Attribute(const char* name) const {
+QString TDomNode::Attribute(const char* name) const {
   if (!IsElementNode(FNode)) return QString();
   xmlAttrPtr attr = xmlHasNsProp(FNode, BAD_CAST name, nullptr);
-  return attr ? TXMLNode(reinterpret_cast<xmlNodePtr>(attr)).Text() : QString();
+  return attr ? TDomNode(reinterpret_cast<xmlNodePtr>(attr)).Text() : QString();
 }
 
-void TXMLNode::SetAttribute(const char* name, const QString& value) {
+void TDomNode::SetAttribute(const char* name, const QString& value) {
   if (!IsElementNode(FNode)) return;
   xmlSetProp(FNode, BAD_CAST name, BAD_CAST XmlSafe(value).toUtf8().constData());
 }
 
-TXMLNode TXMLNode::Parent() const {
-  return TXMLNode(FNode ? FNode->parent : nullptr);
+TDomNode TDomNode::Parent() const {
+  return TDomNode(FNode ? FNode->parent : nullptr);
 }
 
-TXMLNode TXMLNode::FirstChild() const {
-  return TXMLNode(FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->children : nullptr);
+TDomNode TDomNode::FirstChild() const {
+  return TDomNode(FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->children : nullptr);
 }
 
-TXMLNode TXMLNode::LastChild() const {
-  return TXMLNode(FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->last : nullptr);
+TDomNode TDomNode::LastChild() const {
+  return TDomNode(FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->last : nullptr);
 }
 
-TXMLNode TXMLNode::NextSibling() const {
-  return TXMLNode(FNode ? FNode->next : nullptr);
+TDomNode TDomNode::NextSibling() const {
+  return TDomNode(FNode ? FNode->next : nullptr);
 }
 
-bool TXMLNode::HasChildNodes() const {
+TDomNode TDomNode::PreviousSibling() const {
+  return TDomNode(FNode ? FNode->prev : nullptr);
+}
+
+bool TDomNode::HasChildNodes() const {
   return FNode && FNode->type != XML_ATTRIBUTE_NODE && FNode->children;
 }
 
-TXMLNode TXMLNode::FirstChildElement() const {
+TDomNode TDomNode::FirstChildElement() const {
   xmlNodePtr n = FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->children : nullptr;
   while (n && n->type != XML_ELEMENT_NODE)
     n = n->next;
-  return TXMLNode(n);
+  return TDomNode(n);
 }
 
-TXMLNode TXMLNode::LastChildElement() const {
+TDomNode TDomNode::LastChildElement() const {
   xmlNodePtr n = FNode && FNode->type != XML_ATTRIBUTE_NODE ? FNode->last : nullptr;
   while (n && n->type != XML_ELEMENT_NODE)
     n = n->prev;
-  return TXMLNode(n);
+  return TDomNode(n);
 }
 
-TXMLNode TXMLNode::NextSiblingElement() const {
+TDomNode TDomNode::NextSiblingElement() const {
   xmlNodePtr n = FNode ? FNode->next : nullptr;
   while (n && n->type != XML_ELEMENT_NODE)
     n = n->next;
-  return TXMLNode(n);
+  return TDomNode(n);
 }
 
-TXMLNode TXMLNode::AppendElement(const char* name, const QString& text) {
-  if (!IsElementNode(FNode)) return TXMLNode();
+TDomNode TDomNode::AppendElement(const char* name, const QString& text) {
+  if (!IsElementNode(FNode)) return TDomNode();
   xmlNodePtr child = xmlNewDocNode(FNode->doc, FNode->ns, BAD_CAST name, nullptr);
-  if (!child) return TXMLNode();
+  if (!child) return TDomNode();
   xmlAddChild(FNode, child);
-  TXMLNode result(child);
+  TDomNode result(child);
   if (!text.isEmpty()) result.SetText(text);
   return result;
 }
 
-TXMLNode TXMLNode::AppendElementNoNS(const char* name, const QString& text) {
-  if (!IsElementNode(FNode)) return TXMLNode();
+TDomNode TDomNode::AppendElementNoNS(const char* name, const QString& text) {
+  if (!IsElementNode(FNode)) return TDomNode();
   xmlNodePtr child = xmlNewDocNode(FNode->doc, nullptr, BAD_CAST name, nullptr);
-  if (!child) return TXMLNode();
+  if (!child) return TDomNode();
   // Inside a default namespace the element must undeclare it, or it would be
   // read back in that namespace.
   const xmlNs* inherited = xmlSearchNs(FNode->doc, FNode, nullptr);
   if (inherited && inherited->href && *inherited->href) xmlNewNs(child, BAD_CAST "", nullptr);
   xmlAddChild(FNode, child);
-  TXMLNode result(child);
+  TDomNode result(child);
   if (!text.isEmpty()) result.SetText(text);
   return result;
 }
 
-TXMLNode TXMLNode::AppendChild(TXMLNode child) {
-  if (!FNode || !child.FNode || child.FNode == FNode) return TXMLNode();
+TDomNode TDomNode::AppendChild(TDomNode child) {
+  if (!FNode || !child.FNode || child.FNode == FNode) return TDomNode();
   if (child.FNode->parent) xmlUnlinkNode(child.FNode);
   // xmlAddChild may merge a text node into its neighbour and free it.
-  return TXMLNode(xmlAddChild(FNode, child.FNode));
+  return TDomNode(xmlAddChild(FNode, child.FNode));
 }
 
-TXMLNode TXMLNode::CloneNode(bool deep) const {
-  if (!FNode || FNode->type == XML_DOCUMENT_NODE) return TXMLNode();
-  return TXMLNode(xmlDocCopyNode(FNode, FNode->doc, deep ? 1 : 2));
+TDomNode TDomNode::CloneNode(bool deep) const {
+  if (!FNode || IsDocumentNode(FNode)) return TDomNode();
+  return TDomNode(xmlDocCopyNode(FNode, FNode->doc, deep ? 1 : 2));
 }
 
-void TXMLNode::Unlink() {
-  if (FNode && FNode->type != XML_DOCUMENT_NODE) xmlUnlinkNode(FNode);
+void TDomNode::ReplaceWith(TDomNode replacement) {
+  if (!FNode || !replacement.FNode || replacement.FNode == FNode || !FNode->parent) return;
+  if (replacement.FNode->parent) xmlUnlinkNode(replacement.FNode);
+  xmlReplaceNode(FNode, replacement.FNode);
+  xmlFreeNode(FNode);
+  FNode = nullptr;
 }
 
-void TXMLNode::Free() {
-  if (!FNode || FNode->type == XML_DOCUMENT_NODE) return;
+void TDomNode::Unlink() {
+  if (FNode && !IsDocumentNode(FNode)) xmlUnlinkNode(FNode);
+}
+
+void TDomNode::Free() {
+  if (!FNode || IsDocumentNode(FNode)) return;
   xmlUnlinkNode(FNode);
   xmlFreeNode(FNode);
   FNode = nullptr;
 }
 
-TXMLNode TXMLNode::SelectSingleNode(const char* path) const {
+TDomNode TDomNode::SelectSingleNode(const char* path) const {
   const char* name = nullptr;
   if (FNode && path && IsDescendantNamePath(path, name))
-    return TXMLNode(FirstDescendantNamed(FNode, name));
+    return TDomNode(FirstDescendantNamed(FNode, name));
   xmlXPathObjectPtr result = XPathCache().Evaluate(FNode, path);
-  if (!result) return TXMLNode();
-  TXMLNode found;
+  if (!result) return TDomNode();
+  TDomNode found;
   if (result->type == XPATH_NODESET && result->nodesetval) {
     const xmlNodeSetPtr set = result->nodesetval;
     for (int i = 0; i < set->nodeNr; ++i) {
       // Namespace nodes are copies that die with the result: never hand them out.
       if (set->nodeTab[i]->type != XML_NAMESPACE_DECL) {
-        found = TXMLNode(set->nodeTab[i]);
+        found = TDomNode(set->nodeTab[i]);
         break;
       }
     }
@@ -354,8 +408,8 @@ TXMLNode TXMLNode::SelectSingleNode(const char* path) const {
   return found;
 }
 
-std::vector<TXMLNode> TXMLNode::SelectNodes(const char* path) const {
-  std::vector<TXMLNode> nodes;
+std::vector<TDomNode> TDomNode::SelectNodes(const char* path) const {
+  std::vector<TDomNode> nodes;
   xmlXPathObjectPtr result = XPathCache().Evaluate(FNode, path);
   if (!result) return nodes;
   if (result->type == XPATH_NODESET && result->nodesetval) {

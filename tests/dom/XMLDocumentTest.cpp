@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/shopping/MSXMLTools.h"
-#include "core/shopping/XMLDocument.h"
+#include "core/dom/DomTools.h"
+#include "core/dom/XMLDocument.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const char kAnswer[] =
 TEST(XMLDocument, SelectsWithTheEBayPrefixRelativeToANode) {
   TXMLDocument doc;
   ASSERT_TRUE(doc.LoadXMLBytes(kAnswer)) << doc.ParseError().Reason.toStdString();
-  const TXMLNode item = doc.SelectSingleNode("/*/ebay:Item");
+  const TDomNode item = doc.SelectSingleNode("/*/ebay:Item");
   ASSERT_TRUE(item);
   EXPECT_EQ(item.LocalName(), "Item");
   EXPECT_EQ(item.NamespaceURI(), "urn:ebay:apis:eBLBaseComponents");
@@ -44,8 +44,8 @@ TEST(XMLDocument, DescendantSelectionFindsTheFirstInDocumentOrder) {
       "<b><c><Deep>d</Deep></c></b></PageNumber>"));
   for (const char* path : {"//ebay:PageNumber", "//ebay:Deep", "//ebay:Missing", "//ebay:a"}) {
     SCOPED_TRACE(path);
-    const std::vector<TXMLNode> all = doc.SelectNodes(path);
-    const TXMLNode first = all.empty() ? TXMLNode() : all.front();
+    const std::vector<TDomNode> all = doc.SelectNodes(path);
+    const TDomNode first = all.empty() ? TDomNode() : all.front();
     EXPECT_EQ(doc.SelectSingleNode(path), first);
     // The same from any node of the document: the path starts at the root.
     EXPECT_EQ(doc.SelectSingleNode("//ebay:Deep").SelectSingleNode(path), first);
@@ -57,7 +57,7 @@ TEST(XMLDocument, DescendantSelectionFindsTheFirstInDocumentOrder) {
 TEST(XMLDocument, ElementNavigationSkipsWhitespace) {
   TXMLDocument doc;
   ASSERT_TRUE(doc.LoadXMLBytes("<r>\n <a/>\n <!-- c -->\n <b>t</b>\n</r>"));
-  const TXMLNode root = doc.DocumentElement();
+  const TDomNode root = doc.DocumentElement();
   EXPECT_EQ(root.FirstChild().NodeName(), "#text");
   EXPECT_EQ(root.FirstChildElement().NodeName(), "a");
   EXPECT_EQ(root.LastChildElement().NodeName(), "b");
@@ -121,7 +121,7 @@ TEST(XMLDocument, HostileEntitiesAreNeitherFetchedNorExpanded) {
 
 TEST(XMLDocument, BuildsElementsInANamespaceDeclaredOnce) {
   TXMLDocument doc;
-  TXMLNode root = doc.CreateElement("GeteBayTimeRequest", kEBayNamespace);
+  TDomNode root = doc.CreateElement("GeteBayTimeRequest", kEBayNamespace);
   doc.SetDocumentElement(root);
   root.AppendElement("ItemID", "1 < 2 & \x01ok");
   root.AppendElementNoNS("Plain", "x");
@@ -139,10 +139,10 @@ TEST(XMLDocument, BuildsElementsInANamespaceDeclaredOnce) {
 TEST(XMLDocument, DeepCopiesWithinAndAcrossDocuments) {
   TXMLDocument source;
   ASSERT_TRUE(source.LoadXMLBytes(kAnswer));
-  const TXMLNode item = source.SelectSingleNode("//ebay:Item");
+  const TDomNode item = source.SelectSingleNode("//ebay:Item");
 
   TXMLDocument target;
-  TXMLNode root = target.CreateElement("Root", kEBayNamespace);
+  TDomNode root = target.CreateElement("Root", kEBayNamespace);
   target.SetDocumentElement(root);
   root.AppendChild(target.ImportNode(item, true));
   root.AppendChild(root.FirstChildElement().CloneNode(true));
@@ -151,17 +151,17 @@ TEST(XMLDocument, DeepCopiesWithinAndAcrossDocuments) {
   source.SelectSingleNode("//ebay:ItemID").SetText("7");
   EXPECT_EQ(GetNodeText(target.DocumentElement(), "./ebay:Item/ebay:ItemID", ""), "42");
   // Removing a node takes its subtree with it.
-  TXMLNode first = root.FirstChildElement();
+  TDomNode first = root.FirstChildElement();
   first.Free();
   EXPECT_EQ(target.SelectNodes("//ebay:Item").size(), 1u);
 }
 
-TEST(MSXMLTools, NodeReadersKeepTheirDefaults) {
+TEST(DomTools, NodeReadersKeepTheirDefaults) {
   TXMLDocument doc;
   ASSERT_TRUE(
       doc.LoadXMLBytes("<r><t> TRUE </t><f>false</f><n> -12 </n><h>99999999999</h>"
                        "<x>1.5</x><e></e></r>"));
-  const TXMLNode r = doc.DocumentElement();
+  const TDomNode r = doc.DocumentElement();
   EXPECT_TRUE(GetNodeBool(r, "./t", false));
   EXPECT_TRUE(GetNodeBool(r, "./f", true));  // a present false never clears
   EXPECT_FALSE(GetNodeBool(r, "./f", false));
@@ -174,7 +174,7 @@ TEST(MSXMLTools, NodeReadersKeepTheirDefaults) {
   EXPECT_EQ(GetNodeText(r, "./e", "d"), "");
 }
 
-TEST(MSXMLTools, SaveXMLPrettyWritesIndentedUtf8WithBom) {
+TEST(DomTools, SaveXMLPrettyWritesIndentedUtf8WithBom) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("out.xml"));
   TXMLDocument doc;
@@ -193,6 +193,55 @@ TEST(MSXMLTools, SaveXMLPrettyWritesIndentedUtf8WithBom) {
   EXPECT_FALSE(SaveXMLPretty(doc, dir.filePath(QStringLiteral("no/such/dir/out.xml"))));
   EXPECT_FALSE(back.Load(dir.filePath(QStringLiteral("missing.xml"))));
   EXPECT_FALSE(back.ParseError().Reason.isEmpty());
+}
+
+// A text node over the parser's size limit ends the parse where it stands; the
+// document must not pass as whole with its rest (the second listing) dropped.
+TEST(XMLDocument, ADocumentCutShortByTheParserIsRefused) {
+  QByteArray body = "<R xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Item><ItemID>1</ItemID><Title>";
+  body.append(QByteArray(10'000'001, 'x'));
+  body.append("</Title></Item><Item><ItemID>2</ItemID></Item></R>");
+  TXMLDocument doc;
+  EXPECT_FALSE(doc.LoadXMLUtf8(body));
+  EXPECT_FALSE(doc.ParseError().Reason.isEmpty());
+  EXPECT_FALSE(doc.DocumentElement());
+  // Under the limit the same document reads completely.
+  body.replace(QByteArray(10'000'001, 'x'), QByteArray(1000, 'x'));
+  ASSERT_TRUE(doc.LoadXMLUtf8(body)) << doc.ParseError().Reason.toStdString();
+  EXPECT_EQ(doc.SelectNodes("//ebay:Item").size(), 2u);
+}
+
+TEST(DomNode, NodeTypesNamesAndReplacement) {
+  TXMLDocument doc;
+  ASSERT_TRUE(doc.LoadXMLBytes("<r a=\"1\"><!--c--><e>t<![CDATA[d]]></e><old/></r>"));
+  const TDomNode r = doc.DocumentElement();
+  struct Case {
+    TDomNode Node;
+    int Type;
+  } cases[] = {
+      {doc.DocumentNode(), 9},
+      {r, 1},
+      {r.SelectSingleNode("@a"), 2},
+      {r.FirstChild(), 8},
+      {r.SelectSingleNode("e/text()"), 3},
+      {r.SelectSingleNode("e").LastChild(), 4},
+      {TDomNode(), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(int(c.Node.NodeType()), c.Type) << c.Node.NodeName().toStdString();
+  EXPECT_EQ(r.SelectSingleNode("e").PreviousSibling().NodeName(), "#comment");
+
+  TDomNode old = r.SelectSingleNode("old");
+  TDomNode fresh = doc.CreateElement("new");
+  fresh.SetText(QStringLiteral("n"));
+  old.ReplaceWith(fresh);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(r.LastChildElement().NodeName(), "new");
+  EXPECT_FALSE(r.SelectSingleNode("old"));
+
+  EXPECT_TRUE(TDomNode::IsValidName("Keywords"));
+  for (const char* bad : {"", "1a", "a b", "<x>"})
+    EXPECT_FALSE(TDomNode::IsValidName(bad)) << bad;
 }
 
 }  // namespace

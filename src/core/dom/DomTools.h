@@ -3,13 +3,10 @@
 #include <QString>
 #include <memory>
 
-#include "core/shopping/XMLDocument.h"
+#include "core/dom/XMLDocument.h"
 
-// The XML routines shared by the Shopping API calls, the category tree, the
-// country list and the stored searches.
-
-// The Shopping API namespace, bound to the prefix "ebay" in every selection.
-inline constexpr const char* kEBayNamespace = "urn:ebay:apis:eBLBaseComponents";
+// The document routines shared by the Shopping API calls, the category tree,
+// the country list and the stored searches.
 
 // A new, empty document ready for XPath selections.
 std::unique_ptr<TXMLDocument> NewXPathDocument();
@@ -19,10 +16,10 @@ std::unique_ptr<TXMLDocument> NewXPathDocument();
 bool SaveXMLPretty(const TXMLDocument& document, const QString& fileName, QString* error = nullptr);
 
 // Text of the first node matching path below node, or def when there is none.
-QString GetNodeText(TXMLNode node, const char* path, const QString& def);
+QString GetNodeText(TDomNode node, const char* path, const QString& def);
 // def, or true when the matching node's text, trimmed and lower-cased, is "true".
 // A present "false" never clears a true default.
-bool GetNodeBool(TXMLNode node, const char* path, bool def);
+bool GetNodeBool(TDomNode node, const char* path, bool def);
 // The integer value of the matching node's text (32-bit, surrounding blanks
 // allowed); def when the node is absent or its text is not such an integer.
-int GetNodeInt(TXMLNode node, const char* path, int def);
+int GetNodeInt(TDomNode node, const char* path, int def);

@@ -1,4 +1,4 @@
-#include "core/shopping/MSXMLTools.h"
+#include "core/dom/DomTools.h"
 
 #include "core/app/AtomicFile.h"
 
@@ -12,19 +12,19 @@ bool SaveXMLPretty(const TXMLDocument& document, const QString& fileName, QStrin
   return AtomicFile::Write(fileName, data, error);
 }
 
-QString GetNodeText(TXMLNode node, const char* path, const QString& def) {
-  const TXMLNode found = node.SelectSingleNode(path);
+QString GetNodeText(TDomNode node, const char* path, const QString& def) {
+  const TDomNode found = node.SelectSingleNode(path);
   return found ? found.Text() : def;
 }
 
-bool GetNodeBool(TXMLNode node, const char* path, bool def) {
-  const TXMLNode found = node.SelectSingleNode(path);
+bool GetNodeBool(TDomNode node, const char* path, bool def) {
+  const TDomNode found = node.SelectSingleNode(path);
   if (found && found.Text().trimmed().toLower() == QLatin1String("true")) return true;
   return def;
 }
 
-int GetNodeInt(TXMLNode node, const char* path, int def) {
-  const TXMLNode found = node.SelectSingleNode(path);
+int GetNodeInt(TDomNode node, const char* path, int def) {
+  const TDomNode found = node.SelectSingleNode(path);
   if (!found) return def;
   bool ok = false;
   const int value = found.Text().trimmed().toInt(&ok, 10);
