@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/dom/DomTools.h"
 #include "core/shopping/AdvancedSearchRequest.h"
-#include "core/shopping/MSXMLTools.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 
@@ -124,9 +124,9 @@ void BM_RefreshListingsWithApplyItemNode(benchmark::State& state) {
     state.SkipWithError("refresh answer does not load");
     return;
   }
-  std::vector<std::pair<QByteArray, TXMLNode>> items;
+  std::vector<std::pair<QByteArray, TDomNode>> items;
   items.reserve(size_t(n));
-  for (const TXMLNode& item : document.SelectNodes("//ebay:Item"))
+  for (const TDomNode& item : document.SelectNodes("//ebay:Item"))
     items.emplace_back(GetNodeText(item, "./ebay:ItemID", QString()).toUtf8(), item);
 
   TSimpleItemList list;
