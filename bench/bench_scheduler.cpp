@@ -123,10 +123,12 @@ TOutcome RunScheduler() {
   };
   enqueueNext = [&] {
     const int i = next++;
-    if (IsPost(i))
-      manager.Enqueue(nullptr, shopping, kPostBody, {}, onDone, {}, true, 2);
-    else
-      manager.Enqueue(nullptr, small, std::nullopt, {}, onDone, {}, true, 2);
+    THTTPThreadData request;
+    request.URL = IsPost(i) ? shopping : small;
+    if (IsPost(i)) request.PostData = kPostBody;
+    request.OnDone = onDone;
+    request.KeepBinary = true;
+    manager.Enqueue(std::move(request));
   };
   while (next < kParallel)
     enqueueNext();

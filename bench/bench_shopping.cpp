@@ -133,9 +133,9 @@ void BM_RefreshListingsWithApplyItemNode(benchmark::State& state) {
   list.SetAutoFetchDetails(false);
   // Refreshed in reverse, so the listings looked up last sit at the front.
   for (int i = n - 1; i >= 0; --i) {
-    auto* item = new TSimpleItem(&list);
+    auto item = std::make_unique<TSimpleItem>(&list);
     item->SetItemID(QByteArray::number(134000000000LL + i));
-    list.Add(item);
+    list.Add(std::move(item));
   }
   // The list view listens for changes, so every refresh takes a snapshot to compare.
   int changes = 0;

@@ -133,7 +133,7 @@ int RunSearch(const QStringList& args) {
   AppCore().ShoppingApiUrl = o.Endpoint;
   InstallShoppingApiAppID();
 
-  TSimpleItemList list;
+  TSimpleItemList list(&HTTPThreadManager());
   int errors = 0;
   bool searchDone = false;
   bool timedOut = false;
@@ -148,7 +148,7 @@ int RunSearch(const QStringList& args) {
   // last batch goes out when the pages are in, so its end comes later.
   list.OnFinished = [&](TSimpleItemList*) {
     searchDone = true;
-    if (HTTPThreadManager().CountForOwner(list.DetailsRequest()) == 0) QCoreApplication::exit(0);
+    if (list.DetailsRequest()->CallsPending() == 0) QCoreApplication::exit(0);
   };
   list.DetailsRequest()->OnFinished = [&](TBaseMultipleItemsRequest*) {
     if (searchDone) QCoreApplication::exit(0);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <set>
 #include <stdexcept>
 
 #include "core/net/HTTPThread.h"
@@ -25,14 +26,26 @@ bool OnGuiThread() {
 
 class SchedulerTest : public ::testing::Test {
  protected:
-  void SetUp() override { Server.Start(); }
+  void SetUp() override {
+    Server.Server.Get("/now", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("now", "text/plain");
+    });
+    Server.Start();
+  }
   void TearDown() override { Server.ReleaseAll(); }
 
   QString Hold(const QString& id) { return Server.Url("/hold?id=" + id.toStdString()); }
   void EnqueueHold(const QString& id, quint8 priority = 1,
                    THTTPThreadManager::TOwner owner = nullptr,
                    THTTPThreadManager::TDoneHandler onDone = {}) {
-    Manager.Enqueue(owner, Hold(id), std::nullopt, {}, std::move(onDone), id, true, priority);
+    THTTPThreadData request;
+    request.URL = Hold(id);
+    request.OnDone = std::move(onDone);
+    request.Tag = id;
+    request.KeepBinary = true;
+    request.Priority = priority;
+    request.Owner = owner;
+    Manager.Enqueue(std::move(request));
   }
   // Lets every transfer end and ticks until the queue is empty.
   void Drain() {
@@ -128,7 +141,7 @@ TEST_F(SchedulerTest, LowerSlotWinsAmongEqualPrioritiesAndPriorityZeroNeverStart
   THTTPThreadManager::TStatistics last;
   Manager.SetOnStatistics([&](THTTPThreadManager&, const auto& s) { last = s; });
   Manager.SetMaxNewConnections(0);
-  int filler = 0;
+  QObject filler;
   for (int i = 0; i < 5; ++i)
     EnqueueHold("filler", 0, &filler);
   Manager.CancelOwner(&filler);  // five empty slots, 0 to 4
@@ -154,7 +167,7 @@ TEST_F(SchedulerTest, LowerSlotWinsAmongEqualPrioritiesAndPriorityZeroNeverStart
 }
 
 TEST_F(SchedulerTest, OwnerProgressThenAllDoneOnTheGuiThread) {
-  int owner = 0;
+  QObject owner;
   std::vector<int> progress;
   int allDone = 0;
   int done = 0;
@@ -201,7 +214,7 @@ TEST_F(SchedulerTest, OwnerProgressThenAllDoneOnTheGuiThread) {
 }
 
 TEST_F(SchedulerTest, CancelledOwnerHearsNothing) {
-  int owner = 0;
+  QObject owner;
   int calls = 0;
   Manager.SetMaxConcurentConnections(1);
   Manager.RegisterOwner(
@@ -212,10 +225,11 @@ TEST_F(SchedulerTest, CancelledOwnerHearsNothing) {
   EXPECT_EQ(Manager.Running(), 1);
 
   Manager.CancelOwner(&owner);
-  EXPECT_EQ(Manager.CountForOwner(&owner), 1);  // the running one stays until it ends
+  // The running one stays until it ends, but no longer counts for the owner.
+  EXPECT_EQ(Manager.CountForOwner(&owner), 0);
   EXPECT_EQ(Manager.Queued(), 1);
   EXPECT_EQ(Manager.Waiting(), 0);
-  EXPECT_EQ(Manager.OwnerPending(&owner), 1);
+  EXPECT_EQ(Manager.OwnerPending(&owner), 0);
 
   Server.Release(1);
   ASSERT_TRUE(WaitFor([&] { return Manager.Queued() == 0; }));
@@ -249,7 +263,7 @@ TEST_F(SchedulerTest, RaisingTheNewConnectionLimitStartsWaitingRequests) {
 // An error thrown by a handler is logged; the completion still finishes, so the
 // entry does not stay "running" for ever and the owner still hears all-done.
 TEST_F(SchedulerTest, ThrowingHandlersDoNotLeaveRequestsRunning) {
-  int owner = 0;
+  QObject owner;
   int allDone = 0;
   int progress = 0;
   int done = 0;
@@ -281,7 +295,7 @@ TEST_F(SchedulerTest, ThrowingHandlersDoNotLeaveRequestsRunning) {
 // must not count down the registration (that would end in a negative pending
 // count and a division by a zero total).
 TEST_F(SchedulerTest, RequestsFromBeforeRegistrationDoNotCountForTheOwner) {
-  int owner = 0;
+  QObject owner;
   int allDone = 0;
   std::vector<int> progress;
   EnqueueHold("before", 1, &owner);
@@ -306,13 +320,17 @@ TEST_F(SchedulerTest, RequestsFromBeforeRegistrationDoNotCountForTheOwner) {
 }
 
 TEST_F(SchedulerTest, FailingPreparationDropsTheRequestSilently) {
-  int owner = 0;
+  QObject owner;
   int calls = 0;
   Manager.RegisterOwner(&owner, [&](auto) { ++calls; }, {});
-  Manager.Enqueue(
-      &owner, Hold("x"), std::nullopt,
-      [](THTTPThreadManager&, THTTPThread&) { throw std::runtime_error("cannot prepare"); },
-      [&](auto&) { ++calls; }, "x", true, 2);
+  THTTPThreadData request;
+  request.URL = Hold("x");
+  request.OnPrepare = [](THTTPThreadManager&, THTTPThread&) {
+    throw std::runtime_error("cannot prepare");
+  };
+  request.OnDone = [&](auto&) { ++calls; };
+  request.Owner = &owner;
+  Manager.Enqueue(std::move(request));
   EXPECT_EQ(Manager.Queued(), 0);
   EXPECT_EQ(Manager.Running(), 0);
   EXPECT_EQ(Manager.OwnerPending(&owner), 0);
@@ -327,9 +345,12 @@ TEST_F(SchedulerTest, FailingPreparationDropsTheRequestSilently) {
 TEST_F(SchedulerTest, DestroyingTheSchedulerCutsRunningTransfersShort) {
   int calls = 0;
   auto manager = std::make_unique<THTTPThreadManager>(0);
-  for (int i = 0; i < 3; ++i)
-    manager->Enqueue(
-        nullptr, Hold("late"), std::nullopt, {}, [&](auto&) { ++calls; }, {}, true, 1);
+  for (int i = 0; i < 3; ++i) {
+    THTTPThreadData request;
+    request.URL = Hold("late");
+    request.OnDone = [&](auto&) { ++calls; };
+    manager->Enqueue(std::move(request));
+  }
   ASSERT_TRUE(Server.WaitForArrivals(3));
   QElapsedTimer timer;
   timer.start();
@@ -337,6 +358,135 @@ TEST_F(SchedulerTest, DestroyingTheSchedulerCutsRunningTransfersShort) {
   EXPECT_LT(timer.elapsed(), 3000);
   QTest::qWait(50);
   EXPECT_EQ(calls, 0);
+}
+
+// An owner that goes away takes its requests along: with 30 of them running and
+// 100 waiting, none of its handlers runs afterwards, and every request record
+// (with whatever its handlers hold) is freed once the transfers have ended.
+TEST_F(SchedulerTest, ADestroyedOwnerTakesItsRequestsAlong) {
+  Manager.SetMaxConcurentConnections(30);
+  Manager.SetMaxNewConnections(1000);
+  auto owner = std::make_unique<QObject>();
+  auto token = std::make_shared<int>(0);
+  int calls = 0;
+  Manager.RegisterOwner(
+      owner.get(), [&, token](auto) { ++calls; }, [&, token](auto&, int) { ++calls; });
+  for (int i = 0; i < 130; ++i)
+    EnqueueHold(QString::number(i), 2, owner.get(), [&calls, token](auto&) { ++calls; });
+  ASSERT_TRUE(Server.WaitForArrivals(30));
+  EXPECT_EQ(Manager.Running(), 30);
+  EXPECT_EQ(Manager.Waiting(), 100);
+
+  owner.reset();
+  EXPECT_EQ(Manager.Waiting(), 0);
+  EXPECT_FALSE(Manager.IsOwnerRegistered(nullptr));
+  EXPECT_EQ(Manager.Statistics().OwnersNow, 0);
+  Server.ReleaseAll();
+  ASSERT_TRUE(WaitFor([&] { return Manager.Queued() == 0; }));
+  QTest::qWait(100);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Server.Arrivals(), 30);
+  EXPECT_EQ(Manager.Running(), 0);
+  EXPECT_EQ(token.use_count(), 1);  // no request record is left holding a handler
+}
+
+// A new search cancels the old one's pages and asks for its own. The old pages
+// may end after the new ones: the owner must still hear that its (new) work is
+// all done, or its tab would stay busy for ever.
+TEST_F(SchedulerTest, CancelledTransfersEndingLastDoNotSwallowTheAllDone) {
+  QObject owner;
+  int allDone = 0;
+  Manager.RegisterOwner(&owner, [&](auto) { ++allDone; }, {});
+  EnqueueHold("old-1", 2, &owner);
+  EnqueueHold("old-2", 2, &owner);
+  ASSERT_TRUE(Server.WaitForArrivals(2));
+  Manager.CancelOwner(&owner);
+
+  THTTPThreadData fresh;
+  fresh.URL = Server.Url("/now");
+  fresh.Owner = &owner;
+  bool freshDone = false;
+  fresh.OnDone = [&](THTTPThread& w) { freshDone = w.Completed(); };
+  Manager.Enqueue(std::move(fresh));
+  ASSERT_TRUE(WaitFor([&] { return allDone == 1; }));
+  EXPECT_TRUE(freshDone);
+  EXPECT_EQ(Manager.Running(), 2);  // the old ones still run, ignored
+
+  Server.ReleaseAll();
+  ASSERT_TRUE(WaitFor([&] { return Manager.Queued() == 0; }));
+  QTest::qWait(50);
+  EXPECT_EQ(allDone, 1);
+}
+
+TEST_F(SchedulerTest, AHandleWithdrawsItsOneRequest) {
+  Manager.SetMaxConcurentConnections(1);
+  QObject owner;
+  std::vector<QString> done;
+  auto record = [&](THTTPThread& w) { done.push_back(w.Tag()); };
+  EnqueueHold("running", 2, &owner, record);
+  THTTPRequestHandle waiting;
+  {
+    THTTPThreadData request;
+    request.URL = Hold("waiting");
+    request.Tag = QStringLiteral("waiting");
+    request.Owner = &owner;
+    request.OnDone = record;
+    waiting = Manager.Enqueue(std::move(request));
+  }
+  EnqueueHold("other", 2, &owner, record);
+  ASSERT_TRUE(Server.WaitForArrivals(1));
+  EXPECT_TRUE(waiting.IsPending());
+  waiting.Cancel();
+  EXPECT_FALSE(waiting.IsPending());
+  EXPECT_EQ(Manager.CountForOwner(&owner), 2);
+  waiting.Cancel();  // twice: nothing more happens
+  Drain();
+  EXPECT_EQ(done, (std::vector<QString>{"running", "other"}));
+
+  // A handle outliving its scheduler is harmless.
+  auto manager = std::make_unique<THTTPThreadManager>(0);
+  THTTPThreadData request;
+  request.URL = Hold("late");
+  request.Priority = 0;  // never starts
+  THTTPRequestHandle handle = manager->Enqueue(std::move(request));
+  EXPECT_TRUE(handle.IsPending());
+  manager.reset();
+  EXPECT_FALSE(handle.IsPending());
+  handle.Cancel();
+}
+
+// Workers take idle connections from one shared cache: one after another,
+// twelve requests to the same host travel over a single connection.
+TEST(SchedulerConnections, AnIdleConnectionIsTakenAgainByTheNextWorker) {
+  httplib::Server server;
+  server.set_keep_alive_max_count(100);
+  server.set_keep_alive_timeout(1);  // so stopping does not wait long for the idle connection
+  server.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.remote_port), "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  THTTPThreadManager manager(0);
+  std::set<QByteArray> ports;
+  int done = 0;
+  std::function<void()> next = [&] {
+    THTTPThreadData request;
+    request.URL = QStringLiteral("http://127.0.0.1:%1/port").arg(port);
+    request.KeepBinary = true;
+    request.OnDone = [&](THTTPThread& w) {
+      if (w.Completed()) ports.insert(w.ResponseStream());
+      if (++done < 12) next();
+    };
+    manager.Enqueue(std::move(request));
+  };
+  next();
+  EXPECT_TRUE(WaitFor([&] { return done == 12; }));
+  server.stop();
+  thread.join();
+  EXPECT_EQ(ports.size(), 1u);
 }
 
 }  // namespace

@@ -211,19 +211,23 @@ class TransferTest : public ::testing::Test {
   TResult Fetch(const QString& url, THTTPThreadManager::TPrepareHandler prepare = {},
                 bool keepBinary = false, std::optional<QByteArray> post = std::nullopt) {
     TResult result;
-    Manager.Enqueue(
-        nullptr, url, std::move(post), std::move(prepare),
-        [&](THTTPThread& w) {
-          result.Done = true;
-          result.Completed = w.Completed();
-          result.Stream = w.ResponseStream();
-          result.Text = w.ResponseText();
-          result.Size = w.ResponseSize();
-          result.Code = w.Client().ResponseCode();
-          result.Error = w.ErrorText();
-          result.Tag = w.Tag();
-        },
-        QStringLiteral("tag-1"), keepBinary, 2);
+    THTTPThreadData request;
+    request.URL = url;
+    request.PostData = std::move(post);
+    request.OnPrepare = std::move(prepare);
+    request.Tag = QStringLiteral("tag-1");
+    request.KeepBinary = keepBinary;
+    request.OnDone = [&](THTTPThread& w) {
+      result.Done = true;
+      result.Completed = w.Completed();
+      result.Stream = w.ResponseStream();
+      result.Text = w.ResponseText();
+      result.Size = w.ResponseSize();
+      result.Code = w.Client().ResponseCode();
+      result.Error = w.ErrorText();
+      result.Tag = w.Tag();
+    };
+    Manager.Enqueue(std::move(request));
     EXPECT_TRUE(QTest::qWaitFor([&] { return result.Done; }, 20000)) << url.toStdString();
     return result;
   }
@@ -478,8 +482,10 @@ TEST_F(TransferTest, RaisingTheLimitThroughTheSettingsStartsWaitingRequests) {
   settings.MaxNewConnectionsIn5Sec = 0;
   NetworkSettings::Apply(settings, Manager);
   bool done = false;
-  Manager.Enqueue(
-      nullptr, Server.Url("/echo"), std::nullopt, {}, [&](auto&) { done = true; }, {}, true, 1);
+  THTTPThreadData request;
+  request.URL = Server.Url("/echo");
+  request.OnDone = [&](auto&) { done = true; };
+  Manager.Enqueue(std::move(request));
   EXPECT_EQ(Manager.Waiting(), 1);
   settings.MaxNewConnectionsIn5Sec = 20;
   NetworkSettings::Apply(settings, Manager);

@@ -44,6 +44,10 @@ class TFakeShoppingServer {
   };
   using TAnswer = std::function<QByteArray(const TCall&)>;
 
+  // The scheduler the test's lists and requests run on; a short tick, since
+  // call tests start more transfers than one tick allows.
+  THTTPThreadManager Scheduler{50};
+
   explicit TFakeShoppingServer(TAnswer answer) : FAnswer(std::move(answer)) {
     FServer.Post("/shopping", [this](const httplib::Request& req, httplib::Response& res) {
       TCall call;
@@ -67,8 +71,7 @@ class TFakeShoppingServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     FPreviousUrl = AppCore().ShoppingApiUrl;
     AppCore().ShoppingApiUrl = QStringLiteral("http://127.0.0.1:%1/shopping?").arg(FPort);
-    // Call tests start more transfers than one tick allows.
-    HTTPThreadManager().SetMaxNewConnections(100000);
+    Scheduler.SetMaxNewConnections(100000);
   }
 
   ~TFakeShoppingServer() {

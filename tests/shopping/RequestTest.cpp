@@ -7,7 +7,6 @@
 #include "core/shopping/EShoppingEmptyResult.h"
 #include "core/shopping/EShoppingReturnError.h"
 #include "core/shopping/EShoppingReturnOther.h"
-#include "core/shopping/EShoppingReturnWarning.h"
 #include "core/shopping/MultipleItemsDetailDataRequest.h"
 #include "core/shopping/MultipleItemsMinimalDataRequest.h"
 #include "core/shopping/MultipleItemsStatusDataRequest.h"
@@ -133,10 +132,11 @@ TEST(BaseRequest, AcknowledgementDecidesTheException) {
        "Input data is invalid."},
       {"timeout", Fixture("FindItems_failure_timeout.xml"), "EShoppingReturnError",
        "The request timed out."},
+      // A warning comes with complete results: they are used (OnWarning has the message).
       {"warning",
        "<R xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Warning</Ack><Errors><ShortMessage>w"
        "</ShortMessage></Errors></R>",
-       "EShoppingReturnWarning", "w"},
+       nullptr, ""},
       {"other",
        "<R xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>PartialFailure</Ack><Errors>"
        "<ShortMessage>first</ShortMessage></Errors><Errors><ShortMessage>second</ShortMessage>"
@@ -183,6 +183,17 @@ TEST(BaseRequest, AcknowledgementDecidesTheException) {
         "Input data for the given tag is invalid or missing. Please check API documentation.");
     EXPECT_EQ(e.ErrorCode, "1.22");
   }
+  // A warning's results stand; its message (long before short) goes to OnWarning.
+  QStringList warnings;
+  request.OnWarning = [&](TBaseRequest*, const QString& m) { warnings << m; };
+  request.ParseResponse(
+      TResponseText::FromBody("<R xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Warning</Ack>"
+                              "<Errors><ShortMessage>short</ShortMessage><LongMessage>Ignored "
+                              "input.</LongMessage></Errors><Item><ItemID>7</ItemID></Item></R>"),
+      document);
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(document->SelectSingleNode("//ebay:ItemID"));
+  EXPECT_EQ(warnings, QStringList{QStringLiteral("Ignored input.")});
   // The message of a broken answer names the reason and quotes the line.
   try {
     request.ParseResponse(TResponseText::FromBody("<r>\n<a>1</b>\n</r>"), document);

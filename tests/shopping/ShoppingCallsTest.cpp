@@ -75,7 +75,7 @@ TEST_F(ShoppingCalls, SearchQueuesThePagesOfASequence) {
     SCOPED_TRACE(std::to_string(c.MaxPages) + "/" + std::to_string(c.TotalPages));
     TFakeShoppingServer server(
         [&](const TCall& call) { return SearchAnswer(4, PageOf(call), c.TotalPages); });
-    TSimpleItemList list;
+    TSimpleItemList list(&server.Scheduler);
     list.SetAutoFetchDetails(false);
     TSearchEvents events(list);
     auto* request = new TAdvancedSearchRequest;
@@ -127,7 +127,7 @@ TEST_F(ShoppingCalls, FirstPageTotalsAreReadDefensively) {
                         {"none", 7, {1, 2, 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Totals);
-    TSimpleItemList list;
+    TSimpleItemList list(&server.Scheduler);
     list.SetAutoFetchDetails(false);
     TSearchEvents events(list);
     list.TotalPages = 7;  // as left by an earlier search
@@ -148,7 +148,7 @@ TEST_F(ShoppingCalls, FirstPageTotalsAreReadDefensively) {
 
 TEST_F(ShoppingCalls, RequestPagesContinuesASearch) {
   TFakeShoppingServer server([](const TCall& call) { return SearchAnswer(2, PageOf(call), 5); });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   list.SetAutoFetchDetails(false);
   TSearchEvents events(list);
   list.StartSearch(new TAdvancedSearchRequest, 3);
@@ -167,7 +167,7 @@ TEST_F(ShoppingCalls, TwentyFiveListingsAreCompletedInBatchesOfTen) {
   TFakeShoppingServer server([](const TCall& call) {
     return call.CallName == "FindItemsAdvanced" ? SearchAnswer(25, 1, 1) : DetailAnswer(call);
   });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   TSearchEvents events(list);
   qsizetype queuedAfterPage = -1;
   list.OnFirstPage = [&](TSimpleItemList* l, const TResponseText&, TXMLDocument&) {
@@ -199,7 +199,7 @@ TEST_F(ShoppingCalls, TwentyFiveListingsAreCompletedInBatchesOfTen) {
 
 TEST_F(ShoppingCalls, NestedItemizeRunsSendOnceAtTheOutermostEnd) {
   TFakeShoppingServer server(DetailAnswer);
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   list.ItemItemizeBegin();
   list.ItemItemizeBegin();
   list.ItemItemize("1");
@@ -222,11 +222,12 @@ TEST_F(ShoppingCalls, UpdateResendsWhatIsStillPending) {
   bool answerItems = false;
   TFakeShoppingServer server(
       [&](const TCall& call) { return answerItems ? DetailAnswer(call) : ItemsAnswer({}); });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   list.SetAutoFetchDetails(false);
-  auto* item = new TSimpleItem(&list);
+  auto owned = std::make_unique<TSimpleItem>(&list);
+  TSimpleItem* item = owned.get();
   item->SetItemID("5");
-  list.Add(item);
+  list.Add(std::move(owned));
   list.ItemItemizeBegin();
   list.ItemItemize("5");
   list.ItemItemizeEnd();
@@ -246,7 +247,7 @@ TEST_F(ShoppingCalls, UpdateResendsWhatIsStillPending) {
 
 TEST_F(ShoppingCalls, ItemizeWithGetSingleItemAndItsSelector) {
   TFakeShoppingServer server(DetailAnswer);
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   auto* detail = new TMultipleItemsDetailDataRequest;
   detail->IncludeSelector.Add("ShippingCosts");
   detail->IncludeSelector.Add("details");
@@ -279,6 +280,7 @@ TEST_F(ShoppingCalls, ItemizeWithGetSingleItemAndItsSelector) {
 TEST_F(ShoppingCalls, AddItemIDOfGetSingleItemSendsAtOnce) {
   TFakeShoppingServer server(DetailAnswer);
   TMultipleItemsDetailDataRequest request;
+  request.SetScheduler(&server.Scheduler);
   std::vector<QByteArray> items;
   int started = 0, finished = 0;
   request.OnItem = [&](TBaseMultipleItemsRequest*, const QByteArray& id, TDomNode) {
@@ -311,7 +313,7 @@ TEST_F(ShoppingCalls, BrokenPagesAreReportedAndTheOthersUsed) {
         return "<FindItemsAdvancedResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Succ";
     }
   });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   list.SetAutoFetchDetails(false);
   TSearchEvents events(list);
   list.StartSearch(new TAdvancedSearchRequest, 4);
@@ -327,7 +329,7 @@ TEST_F(ShoppingCalls, BrokenPagesAreReportedAndTheOthersUsed) {
 
 TEST_F(ShoppingCalls, AFirstPageThatIsNotXmlEndsTheSearch) {
   TFakeShoppingServer server([](const TCall&) { return QByteArray("Service Unavailable"); });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   TSearchEvents events(list);
   list.StartSearch(new TAdvancedSearchRequest, 3);
   ASSERT_TRUE(WaitFor([&] { return events.Finished == 1; }));
@@ -342,13 +344,14 @@ TEST_F(ShoppingCalls, CancelledOrDestroyedListsHearNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return SearchAnswer(3, PageOf(call), 3);
   });
-  TSimpleItemList list;
+  TSimpleItemList list(&server.Scheduler);
   TSearchEvents events(list);
   list.StartSearch(new TAdvancedSearchRequest, 3);
   list.CancelAll();
-  EXPECT_EQ(HTTPThreadManager().CountForOwner(&list), 1);  // running, marked cancelled
+  EXPECT_EQ(server.Scheduler.Queued(), 1);  // running, but ignored
+  EXPECT_EQ(server.Scheduler.CountForOwner(&list), 0);
 
-  auto* doomed = new TSimpleItemList;
+  auto* doomed = new TSimpleItemList(&server.Scheduler);
   int doomedPages = 0;
   doomed->OnFirstPage = [&](TSimpleItemList*, const TResponseText&, TXMLDocument&) {
     ++doomedPages;
@@ -366,7 +369,7 @@ TEST_F(ShoppingCalls, CancelledOrDestroyedListsHearNothing) {
 TEST_F(ShoppingCalls, TheTimeRequestSetsTheProgramsEBayClock) {
   TFakeShoppingServer server([](const TCall&) { return Fixture("GeteBayTime_response.xml"); });
   TimeRequest().Reset();
-  StartEBayTimeRequest();
+  StartEBayTimeRequest(server.Scheduler);
   ASSERT_TRUE(WaitFor([] { return TimeRequest().EBayTime.isValid(); }));
   const std::vector<TCall> calls = server.Calls();
   ASSERT_EQ(calls.size(), 1u);

@@ -16,10 +16,11 @@ namespace {
 struct QuietList {
   QuietList() { List.SetAutoFetchDetails(false); }
   TSimpleItem* AddID(const QByteArray& id) {
-    auto* item = new TSimpleItem(&List);
+    auto item = std::make_unique<TSimpleItem>(&List);
     item->SetItemID(id);
-    List.Add(item);
-    return item;
+    TSimpleItem* added = item.get();
+    List.Add(std::move(item));
+    return added;
   }
   TSimpleItemList List;
 };
@@ -49,9 +50,11 @@ TEST(SimpleItemList, FindsTheFirstListingWithANumber) {
   EXPECT_EQ(q.List.FindByID("3"), nullptr);
 
   // Without the first one the duplicate is found; its index follows the shifts.
-  EXPECT_EQ(q.List.Extract(a), a);
+  std::unique_ptr<TSimpleItem> extracted = q.List.Extract(a);
+  EXPECT_EQ(extracted.get(), a);
   EXPECT_EQ(a->Owner.data(), &q.List);  // extracting does not free or disown
-  delete a;
+  EXPECT_EQ(q.List.Extract(a), nullptr);
+  extracted.reset();
   EXPECT_EQ(q.List.FindByID("1"), a2);
   EXPECT_EQ(q.List.IndexOfID("1"), 1);
   q.List.Delete(0);
@@ -89,12 +92,11 @@ TEST(SimpleItemList, ListingsForgetADeadOwner) {
   list->SetAutoFetchDetails(false);
   TSimpleItem detached;
   auto* item = new TSimpleItem(list);
-  list->Add(item);
-  list->Extract(item);
+  list->Add(std::unique_ptr<TSimpleItem>(item));
+  std::unique_ptr<TSimpleItem> kept = list->Extract(item);
   delete list;
   EXPECT_TRUE(item->Owner.isNull());
   EXPECT_THROW(item->Update(), EShopping);
-  delete item;
   EXPECT_THROW(detached.Update(), EShopping);
 }
 

@@ -12,6 +12,35 @@ void EnsureCurlInitialised() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The connection cache shared by clients on many threads. curl calls the lock
+// functions around every use; one mutex per kind of shared data. It lives as
+// long as the process: connections may still sit in it when statics go away.
+struct TSharedCache {
+  TSharedCache() {
+    Handle = curl_share_init();
+    curl_share_setopt(Handle, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(Handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(Handle, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<TSharedCache*>(self)->Mutexes[size_t(data) % kKinds].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<TSharedCache*>(self)->Mutexes[size_t(data) % kKinds].unlock();
+  }
+  static constexpr size_t kKinds = CURL_LOCK_DATA_LAST;
+  CURLSH* Handle = nullptr;
+  std::mutex Mutexes[kKinds];
+};
+
+CURLSH* SharedCache() {
+  static TSharedCache* cache = new TSharedCache();
+  return cache->Handle;
+}
+
 bool SameName(const QByteArray& a, const QByteArray& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -192,6 +221,7 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(0, ConnectTimeoutMs)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, Disconnect ? 1L : 0L);
+  if (ShareConnections) curl_easy_setopt(curl, CURLOPT_SHARE, SharedCache());
   if (!agent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
 
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);

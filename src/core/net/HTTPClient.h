@@ -58,6 +58,10 @@ class THTTPClient {
   bool AcceptCookies = false;
   // Close the connection as soon as the transfer has ended (no reuse by a later Perform).
   bool Disconnect = true;
+  // Take connections (and name lookups, TLS sessions) from the process-wide
+  // cache that every sharing client uses, and leave them there for the next
+  // transfer to the same host, whichever client makes it.
+  bool ShareConnections = false;
   // Largest body accepted; a larger one fails the transfer.
   qint64 MaxBodyBytes = kDefaultMaxBodyBytes;
   // Optional progress callback (see TProgressHandler).

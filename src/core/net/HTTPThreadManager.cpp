@@ -8,6 +8,17 @@
 #include "core/net/HTTPClient.h"
 #include "core/net/HTTPThread.h"
 
+THTTPRequestHandle::THTTPRequestHandle(THTTPThreadManager* manager, quint64 id)
+    : FManager(manager), FId(id) {}
+
+bool THTTPRequestHandle::IsPending() const {
+  return FManager && FId && FManager->IsPending(FId);
+}
+
+void THTTPRequestHandle::Cancel() {
+  if (FManager && FId) FManager->Cancel(FId);
+}
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcScheduler, "quarn.net.scheduler")
@@ -104,38 +115,50 @@ void THTTPThreadManager::TrimTables() {
 
 // --- requests and owners ---
 
-void THTTPThreadManager::Enqueue(TOwner owner, const QString& url,
-                                 std::optional<QByteArray> postData, TPrepareHandler onPrepare,
-                                 TDoneHandler onDone, const QString& tag, bool keepBinary,
-                                 quint8 priority) {
-  auto data = std::make_unique<THTTPThreadData>();
-  data->OnDone = std::move(onDone);
-  data->URL = url;
-  data->KeepBinary = keepBinary;
-  data->OnPrepare = std::move(onPrepare);
-  data->Tag = tag;
-  data->PostData = std::move(postData);
-
+THTTPRequestHandle THTTPThreadManager::Enqueue(THTTPThreadData request) {
+  auto data = std::make_unique<THTTPThreadData>(std::move(request));
   const int slot = TakeQueueSlot();
   TQueueEntry entry;
   // Priorities above the highest would index past the per-priority counters.
-  entry.Priority = std::min(priority, kHighestPriority);
-  entry.Owner = owner;
+  entry.Priority = std::min(data->Priority, kHighestPriority);
+  entry.Owner = data->Owner;
+  entry.Id = FNextRequestId++;
   entry.Data = std::move(data);
-  if (const int o = FindOwner(owner); o >= 0) {
+  WatchOwner(entry.Owner);
+  if (const int o = FindOwner(entry.Owner); o >= 0) {
     ++FOwners[o]->Pending;
     ++FOwners[o]->Total;
     entry.CountedIn = FOwners[o]->Serial;
   }
+  const quint64 id = entry.Id;
   FQueue[slot] = std::move(entry);
   ++FQueued;
   ReportStatistics();
   Dispatch();
+  return THTTPRequestHandle(this, id);
+}
+
+void THTTPThreadManager::WatchOwner(TOwner owner) {
+  if (!owner || FWatchedOwners.contains(owner)) return;
+  FWatchedOwners.insert(owner);
+  // Emitted from QObject's destructor: the owner's handlers must never run
+  // from here on, whatever they captured.
+  connect(owner, &QObject::destroyed, this, &THTTPThreadManager::OwnerDestroyed,
+          Qt::DirectConnection);
+}
+
+void THTTPThreadManager::OwnerDestroyed(QObject* owner) {
+  FWatchedOwners.remove(owner);
+  if (FindOwner(owner) >= 0)
+    UnregisterOwner(owner);
+  else
+    CancelOwner(owner);
 }
 
 void THTTPThreadManager::RegisterOwner(TOwner owner, TAllDoneHandler onAllDone,
                                        TProgressHandler onProgress) {
   if (!owner) return;
+  WatchOwner(owner);
   if (const int o = FindOwner(owner); o >= 0) {
     FOwners[o]->OnAllDone = std::move(onAllDone);
     FOwners[o]->OnProgress = std::move(onProgress);
@@ -170,28 +193,61 @@ void THTTPThreadManager::UnregisterOwner(TOwner owner) {
   ReportStatistics();
 }
 
-void THTTPThreadManager::CancelOwner(TOwner owner) {
-  for (auto& slot : FRunningTable) {
-    if (!slot) continue;
-    const auto& entry = FQueue[slot->QueueIndex];
-    if (entry && entry->Owner == owner) slot->Worker->Terminate();
-  }
-  const int o = FindOwner(owner);
-  for (auto& entry : FQueue) {
-    if (!entry || entry->Running || entry->Owner != owner) continue;
-    if (o >= 0 && entry->CountedIn == FOwners[o]->Serial) {
-      --FOwners[o]->Pending;
-      --FOwners[o]->Total;
+void THTTPThreadManager::Uncount(TQueueEntry& entry) {
+  if (const int o = FindOwner(entry.Owner); o >= 0 && entry.CountedIn == FOwners[o]->Serial) {
+    TOwnerEntry& reg = *FOwners[o];
+    if (--reg.Pending <= 0) {
+      reg.Pending = 0;
+      reg.Total = 0;
+    } else {
+      reg.Total = std::max(reg.Total - 1, reg.Pending);
     }
-    entry.reset();
-    --FQueued;
   }
+  entry.CountedIn = 0;
+}
+
+void THTTPThreadManager::Withdraw(int queueIndex) {
+  TQueueEntry& entry = *FQueue[queueIndex];
+  Uncount(entry);
+  if (entry.Running) {
+    // The transfer goes on; its end is ignored (Completion frees it).
+    entry.Cancelled = true;
+    for (auto& slot : FRunningTable)
+      if (slot && slot->QueueIndex == queueIndex) slot->Worker->Terminate();
+    return;
+  }
+  FQueue[queueIndex].reset();
+  --FQueued;
+}
+
+void THTTPThreadManager::CancelOwner(TOwner owner) {
+  if (!owner) return;
+  for (int i = 0; i < int(FQueue.size()); ++i)
+    if (FQueue[i] && FQueue[i]->Owner == owner && !FQueue[i]->Cancelled) Withdraw(i);
   ReportStatistics();
 }
 
+void THTTPThreadManager::Cancel(quint64 requestId) {
+  for (int i = 0; i < int(FQueue.size()); ++i) {
+    if (!FQueue[i] || FQueue[i]->Id != requestId || FQueue[i]->Cancelled) continue;
+    Withdraw(i);
+    ReportStatistics();
+    return;
+  }
+}
+
+bool THTTPThreadManager::IsPending(quint64 requestId) const {
+  for (int i = 0; i < int(FQueue.size()); ++i) {
+    if (FQueue[i] && FQueue[i]->Id == requestId) return !FQueue[i]->Cancelled;
+  }
+  return false;
+}
+
 int THTTPThreadManager::CountForOwner(TOwner owner) const {
-  return int(std::count_if(FQueue.begin(), FQueue.end(),
-                           [owner](const auto& e) { return e && e->Owner == owner; }));
+  int count = 0;
+  for (int i = 0; i < int(FQueue.size()); ++i)
+    if (FQueue[i] && FQueue[i]->Owner == owner && !FQueue[i]->Cancelled) ++count;
+  return count;
 }
 
 bool THTTPThreadManager::IsOwnerRegistered(TOwner owner) const {
@@ -309,6 +365,10 @@ bool THTTPThreadManager::StartOne() {
   worker->SetPostData(data.PostData);
   worker->SetMaxDecodedBytes(FMaxDecodedBytes);
   worker->Client().MaxBodyBytes = FMaxBodyBytes;
+  // Workers come and go, connections stay: the next transfer to the same host
+  // takes an idle connection instead of a new TCP (and TLS) handshake.
+  worker->Client().Disconnect = false;
+  worker->Client().ShareConnections = true;
   ApplyNetAccessConfig(worker->Client());
   worker->SetEndHandler(this, [this](THTTPThread& w) { Completion(w); });
   const int runSlot = TakeRunningSlot();
@@ -358,16 +418,19 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
   for (int i = 0; i < int(FRunningTable.size()) && runSlot < 0; ++i)
     if (FRunningTable[i] && FRunningTable[i]->Worker == &worker) runSlot = i;
   if (runSlot < 0) {
+    // Not ours (any more): nobody else will free it.
+    worker.wait();
+    delete &worker;
     ReportStatistics();
     Dispatch();
     return;
   }
   const int queueIndex = FRunningTable[runSlot]->QueueIndex;
-  const bool cancelled = worker.Terminated();
-  // Handlers may enqueue, cancel or unregister; tables may grow meanwhile, so
-  // everything below goes by index, and this entry stays in place until step 6.
+  const bool cancelled = FQueue[queueIndex]->Cancelled || worker.Terminated();
+  // Handlers may enqueue, cancel, unregister or destroy the owner; tables may
+  // grow meanwhile, so everything below goes by index, and this entry stays in
+  // place until the end.
   const TOwner owner = FQueue[queueIndex]->Owner;
-  const quint64 countedIn = FQueue[queueIndex]->CountedIn;
   const quint8 priority = FQueue[queueIndex]->Priority;
 
   if (!cancelled) {
@@ -378,7 +441,9 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
   }
 
   // Only a request counted in the owner's current registration counts down;
-  // one enqueued before it registered (or in an earlier registration) does not.
+  // one enqueued before it registered (or in an earlier registration), or
+  // withdrawn meanwhile (its own handler may have done that), does not.
+  const quint64 countedIn = FQueue[queueIndex]->CountedIn;
   if (const int o = FindOwner(owner); o >= 0 && countedIn == FOwners[o]->Serial) {
     TOwnerEntry& reg = *FOwners[o];
     --reg.Pending;

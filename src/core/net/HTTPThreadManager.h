@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/net/HTTPRequestHandle.h"
 #include "core/net/HTTPThreadData.h"
 #include "core/net/NetAccessConfig.h"
 
@@ -19,16 +21,18 @@ class THTTPThread;
 // The scheduler every asynchronous HTTP transfer goes through. Requests wait
 // in a queue and start on worker threads by priority, within two limits: the
 // number running at once and the number started per 5-second tick. Requests
-// are grouped by owner, so an owner learns its progress, hears when all its
-// requests are done and can withdraw them at once. Everything here runs on the
-// GUI thread; workers hand themselves back to it when they end, so no state is
-// shared with a worker thread and no lock is needed.
+// are grouped by owner (a QObject), so an owner learns its progress, hears when
+// all its requests are done and can withdraw them at once; when an owner is
+// destroyed its requests go with it, and none of its handlers runs again.
+// Everything here runs on the GUI thread; workers hand themselves back to it
+// when they end, so no state is shared with a worker thread and no lock is
+// needed.
 class THTTPThreadManager : public QObject {
   Q_OBJECT
 
  public:
-  // Identifies an owner; any address (usually the caller's `this`), or nullptr for none.
-  using TOwner = const void*;
+  // The owner of requests, or nullptr for none.
+  using TOwner = QObject*;
   // Completion: gets the finished worker (also when it failed); the worker is freed after it.
   using TDoneHandler = std::function<void(THTTPThread& worker)>;
   // Preparation: adjusts the not yet started worker (its Client()) on the GUI thread.
@@ -69,17 +73,22 @@ class THTTPThreadManager : public QObject {
   ~THTTPThreadManager() override;
 
   // --- requests ---
-  // Queues a request (POST when postData is given, else GET); priority 3 high .. 1 low, 0 never
-  // starts, above 3 counts as 3. The request belongs to the scheduler from now on.
-  void Enqueue(TOwner owner, const QString& url, std::optional<QByteArray> postData,
-               TPrepareHandler onPrepare, TDoneHandler onDone, const QString& tag, bool keepBinary,
-               quint8 priority);
+  // Queues a request (POST when it has PostData, else GET). The request belongs
+  // to the scheduler from now on; the handle names it for a later Cancel.
+  THTTPRequestHandle Enqueue(THTTPThreadData request);
   // Makes an owner known so it gets progress and all-done calls; again: replaces the handlers.
+  // The owner is forgotten (and its requests withdrawn) when it is destroyed.
   void RegisterOwner(TOwner owner, TAllDoneHandler onAllDone, TProgressHandler onProgress);
   // Withdraws all requests of the owner (as CancelOwner) and forgets it; unknown owners: nothing.
   void UnregisterOwner(TOwner owner);
-  // Drops the owner's waiting requests and marks its running ones cancelled; no handler runs.
+  // Drops the owner's waiting requests and marks its running ones cancelled; no handler of
+  // them runs, and they no longer count in the owner's progress: the owner's next requests
+  // end in an all-done of their own, whenever the cancelled transfers end.
   void CancelOwner(TOwner owner);
+  // Withdraws one request (see THTTPRequestHandle::Cancel).
+  void Cancel(quint64 requestId);
+  // Whether the request still waits or runs.
+  bool IsPending(quint64 requestId) const;
   // Number of queue entries (waiting or running) of the owner.
   int CountForOwner(TOwner owner) const;
   // Whether the owner is registered.
@@ -154,8 +163,9 @@ class THTTPThreadManager : public QObject {
     quint8 Priority = 0;
     TOwner Owner = nullptr;
     bool Running = false;
+    bool Cancelled = false;  // running, but withdrawn: its end is ignored
     std::unique_ptr<THTTPThreadData> Data;
-    int Retry = 0;          // never used; requests are not retried
+    quint64 Id = 0;         // what the request's handle names
     quint64 CountedIn = 0;  // the owner registration that counts it, 0: none
   };
   struct TRunningEntry {
@@ -172,6 +182,10 @@ class THTTPThreadManager : public QObject {
   };
 
   bool CanStart() const;
+  void WatchOwner(TOwner owner);
+  void OwnerDestroyed(QObject* owner);
+  void Uncount(TQueueEntry& entry);
+  void Withdraw(int queueIndex);
   void Dispatch();
   bool StartOne();
   void Completion(THTTPThread& worker);
@@ -197,6 +211,8 @@ class THTTPThreadManager : public QObject {
   std::array<int, 4> FRunningByPriority{};
   std::array<int, 4> FStartedByPriority{};
   quint64 FNextOwnerSerial = 1;
+  quint64 FNextRequestId = 1;
+  QSet<QObject*> FWatchedOwners;
   qint64 FMaxBodyBytes;
   qint64 FMaxDecodedBytes;
   TStatisticsHandler FOnStatistics;

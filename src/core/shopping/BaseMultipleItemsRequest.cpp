@@ -7,16 +7,15 @@ TBaseMultipleItemsRequest::TBaseMultipleItemsRequest(const char* callName, const
                                                      int batchSize)
     : BatchSize(batchSize), FCallName(callName), FRootName(rootName) {}
 
-TBaseMultipleItemsRequest::~TBaseMultipleItemsRequest() {
-  if (FRegistered) HTTPThreadManager().UnregisterOwner(this);
-}
+// The scheduler forgets the request (and drops its calls) when it goes.
+TBaseMultipleItemsRequest::~TBaseMultipleItemsRequest() = default;
 
 void TBaseMultipleItemsRequest::EnsureRegistered() {
   // Registered with the first call rather than at construction, so listings
   // can be parsed (and tested) without a scheduler.
-  if (FRegistered) return;
+  if (FRegistered || !Scheduler()) return;
   FRegistered = true;
-  HTTPThreadManager().RegisterOwner(
+  Scheduler()->RegisterOwner(
       this,
       [this](THTTPThreadManager::TOwner) {
         if (OnFinished) OnFinished(this);
@@ -31,6 +30,10 @@ void TBaseMultipleItemsRequest::AddItemID(const QByteArray& itemID) {
   if (ItemIDs.size() >= BatchSize) Flush();
 }
 
+int TBaseMultipleItemsRequest::CallsPending() const {
+  return Scheduler() ? Scheduler()->CountForOwner(const_cast<TBaseMultipleItemsRequest*>(this)) : 0;
+}
+
 void TBaseMultipleItemsRequest::Flush() {
   const qsizetype batch = qMax(1, BatchSize);
   if (!ItemIDs.isEmpty()) EnsureRegistered();
@@ -38,7 +41,7 @@ void TBaseMultipleItemsRequest::Flush() {
     SendCall(RequestXML(), QString(), 1);
     ItemIDs.remove(0, qMin(batch, ItemIDs.size()));
   }
-  if (OnStarted && FRegistered && HTTPThreadManager().CountForOwner(this) > 0) OnStarted(this);
+  if (OnStarted && FRegistered && Scheduler()->CountForOwner(this) > 0) OnStarted(this);
 }
 
 void TBaseMultipleItemsRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {

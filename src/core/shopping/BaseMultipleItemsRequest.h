@@ -31,6 +31,8 @@ class TBaseMultipleItemsRequest : public TBaseRequest {
   void AddItemID(const QByteArray& itemID);
   // Sends everything queued, BatchSize numbers per call.
   void Flush();
+  // Calls of this request waiting or running.
+  int CallsPending() const;
 
   void BuildRequest(std::unique_ptr<TXMLDocument>& document) override;
   QStringList GetHeaders() const override;

@@ -5,7 +5,6 @@
 #include "core/net/HTTPThreadManager.h"
 #include "core/shopping/EShoppingReturnError.h"
 #include "core/shopping/EShoppingReturnOther.h"
-#include "core/shopping/EShoppingReturnWarning.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 
 namespace {
@@ -15,17 +14,14 @@ constexpr int kUtf8DeclarationLength = sizeof(kUtf8Declaration) - 1;
 
 }  // namespace
 
-TBaseRequest::TBaseRequest() : FormatSettings(QLocale::English, QLocale::UnitedStates) {
+TBaseRequest::TBaseRequest(THTTPThreadManager* scheduler)
+    : FormatSettings(QLocale::English, QLocale::UnitedStates), FScheduler(scheduler) {
   FormatSettings.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
-TBaseRequest::~TBaseRequest() {
-  // Calls still queued or running would report to a request that is gone.
-  if (FSentOwnCalls) {
-    HTTPThreadManager().CancelOwner(this);
-    HTTPThreadManager().UnregisterOwner(this);
-  }
-}
+// Calls still queued or running are dropped by the scheduler when the request
+// (their owner) goes.
+TBaseRequest::~TBaseRequest() = default;
 
 void TBaseRequest::BuildRequest(std::unique_ptr<TXMLDocument>& document) {
   // libxml2 writes the declaration itself: version 1.0, encoding utf-8.
@@ -96,6 +92,12 @@ void TBaseRequest::ParseResponse(const TResponseText& response,
   if (!ack) return;
   const QString ackText = ack.Text();
   if (ackText == QLatin1String("Success")) return;
+  if (ackText == QLatin1String("Warning")) {
+    // eBay sends complete results with a warning (an input it ignored, a
+    // field that is going away): the results stand, the message is passed on.
+    if (OnWarning) OnWarning(this, ErrorsMessage(*document));
+    return;
+  }
 
   const TDomNode shortMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:ShortMessage");
   const TDomNode longMessage = document->SelectSingleNode("/*/ebay:Errors/ebay:LongMessage");
@@ -105,8 +107,14 @@ void TBaseRequest::ParseResponse(const TResponseText& response,
   const QByteArray code = errorCode ? errorCode.Text().toUtf8() : QByteArray();
   document.reset();
   if (ackText == QLatin1String("Failure")) throw EShoppingReturnError(message, longText, code);
-  if (ackText == QLatin1String("Warning")) throw EShoppingReturnWarning(message, longText, code);
   throw EShoppingReturnOther(message, longText, code);
+}
+
+QString TBaseRequest::ErrorsMessage(const TDomDocument& document) {
+  const QString longText =
+      GetNodeText(document.DocumentElement(), "./ebay:Errors/ebay:LongMessage", {});
+  if (!longText.trimmed().isEmpty()) return longText.trimmed();
+  return GetNodeText(document.DocumentElement(), "./ebay:Errors/ebay:ShortMessage", {}).trimmed();
 }
 
 void TBaseRequest::Reset() {
@@ -126,11 +134,18 @@ TDomNode TBaseRequest::AppendRoot(TXMLDocument& document, const char* rootName) 
 }
 
 void TBaseRequest::SendCall(const QByteArray& body, const QString& tag, quint8 priority) {
-  FSentOwnCalls = true;
-  HTTPThreadManager().Enqueue(
-      this, ShoppingAPIAccess().URL(), body,
-      [this](THTTPThreadManager& scheduler, THTTPThread& worker) {
-        PrepareHTTP(scheduler, worker);
-      },
-      [this](THTTPThread& worker) { HandleResponse(worker); }, tag, true, priority);
+  if (!FScheduler)
+    throw EShopping(QStringLiteral("Für diese Anfrage ist kein Scheduler eingerichtet."));
+  THTTPThreadData call;
+  call.URL = ShoppingAPIAccess().URL();
+  call.PostData = body;
+  call.OnPrepare = [this](THTTPThreadManager& scheduler, THTTPThread& worker) {
+    PrepareHTTP(scheduler, worker);
+  };
+  call.OnDone = [this](THTTPThread& worker) { HandleResponse(worker); };
+  call.Tag = tag;
+  call.KeepBinary = true;
+  call.Priority = priority;
+  call.Owner = this;
+  FScheduler->Enqueue(std::move(call));
 }

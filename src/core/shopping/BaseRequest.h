@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,26 +13,37 @@
 #include "core/shopping/EShopping.h"
 #include "core/shopping/ResponseText.h"
 
+#include "core/net/HTTPThreadManager.h"
+
 class THTTPThread;
-class THTTPThreadManager;
 
 // One Shopping API call: builds its XML document and headers, goes through
-// the scheduler, and turns the answer into a document, refusing answers that
-// are not XML or whose "Ack" is not "Success" with the EShopping family.
-class TBaseRequest {
+// the scheduler it is given, and turns the answer into a document, refusing
+// answers that are not XML or whose "Ack" is "Failure" (or unknown) with the
+// EShopping family. "Warning" answers carry complete results: they are used,
+// and their message goes to OnWarning. A request owns its calls: when it is
+// destroyed, the scheduler drops them.
+class TBaseRequest : public QObject {
  public:
   using TErrorHandler = std::function<void(TBaseRequest* sender, const EShopping& error)>;
+  using TWarningHandler = std::function<void(TBaseRequest* sender, const QString& message)>;
 
-  TBaseRequest();
-  virtual ~TBaseRequest();
+  explicit TBaseRequest(THTTPThreadManager* scheduler = nullptr);
+  ~TBaseRequest() override;
   TBaseRequest(const TBaseRequest&) = delete;
   TBaseRequest& operator=(const TBaseRequest&) = delete;
+
+  // The scheduler that runs the calls; none: the request builds and parses only.
+  THTTPThreadManager* Scheduler() const { return FScheduler.data(); }
+  void SetScheduler(THTTPThreadManager* scheduler) { FScheduler = scheduler; }
 
   qint32 SiteID = -1;  // -1: no site header
   // English (United States) without group separators: numbers a call writes or reads.
   QLocale FormatSettings;
   // Raised for an EShopping while an answer is handled.
   TErrorHandler OnError;
+  // Raised with eBay's message for an answer acknowledged with "Warning".
+  TWarningHandler OnWarning;
 
   // A new request document: the base gives an empty document; calls add their root.
   virtual void BuildRequest(std::unique_ptr<TXMLDocument>& document);
@@ -42,6 +55,7 @@ class TBaseRequest {
   virtual void HandleResponse(THTTPThread& worker);
   // Loads the answer and checks its acknowledgement; raises EShopping, or an
   // EShoppingReturn descendant with eBay's first error. document is none after a raise.
+  // A "Warning" answer is kept; its message is handed to OnWarning.
   virtual void ParseResponse(const TResponseText& response,
                              std::unique_ptr<TXMLDocument>& document);
   // Returns every field to its default.
@@ -49,6 +63,8 @@ class TBaseRequest {
 
   // The request document as UTF-8 bytes with its XML declaration.
   QByteArray RequestXML();
+  // eBay's message of an answer's first error or warning: its long text, else its short one.
+  static QString ErrorsMessage(const TDomDocument& document);
   // Decodes and parses a received body; an EShopping goes to OnError and ends here.
   void HandleResponseData(const QByteArray& body);
 
@@ -62,9 +78,9 @@ class TBaseRequest {
   // Appends the call's root element in the API namespace as the document element.
   static TDomNode AppendRoot(TXMLDocument& document, const char* rootName);
   // Sends one call through the scheduler (POST of body to the Shopping API endpoint),
-  // owned by this request, answered by HandleResponse.
+  // owned by this request, answered by HandleResponse. Raises EShopping without a scheduler.
   void SendCall(const QByteArray& body, const QString& tag, quint8 priority);
-  // Whether this request has ever queued a call of its own (then it must
-  // withdraw them when it goes away).
-  bool FSentOwnCalls = false;
+
+ private:
+  QPointer<THTTPThreadManager> FScheduler;
 };

@@ -112,7 +112,7 @@ void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpl
     }
     item->PagePosition = position;
     item->PageNumber = page;
-    list.Add(item.release());
+    list.Add(std::move(item));
   }
   if (firstError) {
     document.reset();

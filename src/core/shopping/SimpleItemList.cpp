@@ -4,6 +4,7 @@
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/shopping/BaseSearchRequest.h"
+#include "core/shopping/EShopping.h"
 #include "core/shopping/MultipleItemsMinimalDataRequest.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/SimpleItem.h"
@@ -14,36 +15,40 @@ const QString kFirstCallTag = QStringLiteral("FirstCall");
 
 }  // namespace
 
-TSimpleItemList::TSimpleItemList(QObject* parent)
-    : QObject(parent), FDetailsRequest(std::make_unique<TMultipleItemsMinimalDataRequest>()) {
+TSimpleItemList::TSimpleItemList(THTTPThreadManager* scheduler, QObject* parent)
+    : QObject(parent),
+      FScheduler(scheduler),
+      FDetailsRequest(std::make_unique<TMultipleItemsMinimalDataRequest>()) {
+  FDetailsRequest->SetScheduler(scheduler);
   FDetailsRequest->OnItem = [this](TBaseMultipleItemsRequest*, const QByteArray& itemID,
                                    TDomNode item) { ApplyItemNode(itemID, item); };
 }
 
 TSimpleItemList::~TSimpleItemList() {
-  // Withdraw the search calls first: none of their handlers may run from here on.
-  if (FRegistered) HTTPThreadManager().UnregisterOwner(this);
+  // Withdraw the search calls first: none of their handlers may run from here
+  // on (the scheduler would drop them anyway, but only once QObject's part of
+  // the list goes, after the listings).
+  if (FScheduler) FScheduler->UnregisterOwner(this);
   FItemizeRequest.reset();
   FDetailsRequest.reset();
   FRetired.clear();
   FSearchRequest.reset();
-  for (TSimpleItem* item : FItems)
-    delete item;
   FItems.clear();
 }
 
 // --- the container ---
 
 TSimpleItem* TSimpleItemList::Items(int index) const {
-  return index >= 0 && index < Count() ? FItems[size_t(index)] : nullptr;
+  return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;
 }
 
-int TSimpleItemList::Add(TSimpleItem* item) {
-  if (!item) return -1;
+int TSimpleItemList::Add(std::unique_ptr<TSimpleItem> owned) {
+  if (!owned) return -1;
+  TSimpleItem* item = owned.get();
   // A listing in a list belongs to it, so it can refresh itself through it.
   if (!item->Owner) item->Owner = this;
   const int index = Count();
-  FItems.push_back(item);
+  FItems.push_back(std::move(owned));
   if (!FIndexDirty && !FFirstIndex.contains(item->ItemID()))
     FFirstIndex.insert(item->ItemID(), index);
   if (OnItemAdded) OnItemAdded(this, index, item);
@@ -54,7 +59,7 @@ int TSimpleItemList::Add(TSimpleItem* item) {
 
 int TSimpleItemList::IndexOf(const TSimpleItem* item) const {
   for (int i = 0; i < Count(); ++i)
-    if (FItems[size_t(i)] == item) return i;
+    if (FItems[size_t(i)].get() == item) return i;
   return -1;
 }
 
@@ -89,28 +94,30 @@ void TSimpleItemList::ItemIDChanged(TSimpleItem*) {
 
 void TSimpleItemList::Delete(int index) {
   if (index < 0 || index >= Count()) return;
-  TSimpleItem* item = FItems[size_t(index)];
+  std::unique_ptr<TSimpleItem> item = std::move(FItems[size_t(index)]);
   FItems.erase(FItems.begin() + index);
   FIndexDirty = true;
-  delete item;
 }
 
-TSimpleItem* TSimpleItemList::Extract(TSimpleItem* item) {
+std::unique_ptr<TSimpleItem> TSimpleItemList::Extract(TSimpleItem* item) {
   const int index = IndexOf(item);
   if (index < 0) return nullptr;
+  std::unique_ptr<TSimpleItem> owned = std::move(FItems[size_t(index)]);
   FItems.erase(FItems.begin() + index);
   FIndexDirty = true;
-  return item;
+  return owned;
 }
 
 void TSimpleItemList::Clear() {
   if (OnCleared) OnCleared(this);
-  std::vector<TSimpleItem*> items;
+  std::vector<std::unique_ptr<TSimpleItem>> items;
   items.swap(FItems);
   FFirstIndex.clear();
   FIndexDirty = false;
-  for (TSimpleItem* item : items)
-    delete item;
+  // A partial batch still waiting would go out with the next search's first
+  // batch, and its old listings would turn up in the new result.
+  FDetailsRequest->ItemIDs.clear();
+  FPendingIDs.Clear();
 }
 
 void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
@@ -118,11 +125,11 @@ void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
   if (index < 0) {
     auto item = std::make_unique<TSimpleItem>(this);
     item->LoadFromNode(node);
-    Add(item.release());
+    Add(std::move(item));
     FPendingIDs.Remove(itemID);
     return;
   }
-  TSimpleItem* item = FItems[size_t(index)];
+  TSimpleItem* item = FItems[size_t(index)].get();
   std::unique_ptr<TSimpleItem> before;
   if (OnItemChanged) {
     before = std::make_unique<TSimpleItem>();
@@ -149,9 +156,9 @@ void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
 // --- searching ---
 
 void TSimpleItemList::EnsureRegistered() {
-  if (FRegistered) return;
+  if (FRegistered || !FScheduler) return;
   FRegistered = true;
-  HTTPThreadManager().RegisterOwner(
+  FScheduler->RegisterOwner(
       this, [this](THTTPThreadManager::TOwner) { AllDone(); },
       [this](THTTPThreadManager&, int percent) {
         if (OnProgress) OnProgress(this, percent);
@@ -165,14 +172,22 @@ void TSimpleItemList::AllDone() {
 }
 
 void TSimpleItemList::SendSearchCall(const QString& tag) {
+  if (!FScheduler)
+    throw EShopping(QStringLiteral("Für diese Liste ist kein Scheduler eingerichtet."));
   EnsureRegistered();
-  HTTPThreadManager().Enqueue(
-      this, ShoppingAPIAccess().URL(), FSearchRequest->RequestXML(),
-      [this](THTTPThreadManager&, THTTPThread& worker) {
-        TBaseRequest::ApplyHeaders(FSearchRequest ? FSearchRequest->GetHeaders() : QStringList(),
-                                   worker);
-      },
-      [this](THTTPThread& worker) { HandlePage(worker); }, tag, true, 2);
+  THTTPThreadData call;
+  call.URL = ShoppingAPIAccess().URL();
+  call.PostData = FSearchRequest->RequestXML();
+  call.OnPrepare = [this](THTTPThreadManager&, THTTPThread& worker) {
+    TBaseRequest::ApplyHeaders(FSearchRequest ? FSearchRequest->GetHeaders() : QStringList(),
+                               worker);
+  };
+  call.OnDone = [this](THTTPThread& worker) { HandlePage(worker); };
+  call.Tag = tag;
+  call.KeepBinary = true;
+  call.Priority = 2;
+  call.Owner = this;
+  FScheduler->Enqueue(std::move(call));
 }
 
 void TSimpleItemList::StartSearch(TBaseSearchRequest* request, int maxPages) {
@@ -195,10 +210,12 @@ void TSimpleItemList::RequestPages(int first, int count) {
 }
 
 void TSimpleItemList::CancelAll() {
-  THTTPThreadManager& scheduler = HTTPThreadManager();
-  scheduler.CancelOwner(this);
-  scheduler.CancelOwner(FDetailsRequest.get());
-  if (FItemizeRequest) scheduler.CancelOwner(FItemizeRequest.get());
+  FDetailsRequest->ItemIDs.clear();
+  FPendingIDs.Clear();
+  if (!FScheduler) return;
+  FScheduler->CancelOwner(this);
+  FScheduler->CancelOwner(FDetailsRequest.get());
+  if (FItemizeRequest) FScheduler->CancelOwner(FItemizeRequest.get());
 }
 
 void TSimpleItemList::HandlePage(THTTPThread& worker) {
@@ -240,7 +257,7 @@ void TSimpleItemList::SetAutoFetchDetails(bool value) {
   const bool switchedOn = value && !FAutoFetchDetails;
   FAutoFetchDetails = value;
   if (!switchedOn) return;
-  for (TSimpleItem* item : FItems)
+  for (const auto& item : FItems)
     if (!item->ItemID().isEmpty()) FDetailsRequest->AddItemID(item->ItemID());
 }
 
@@ -249,6 +266,7 @@ void TSimpleItemList::ItemItemizeBegin(TBaseMultipleItemsRequest* request) {
     if (FItemizeCount > 0 || FItemizeRequest) {
       delete request;  // a run is open: its target fetches these numbers too
     } else {
+      request->SetScheduler(FScheduler);
       FItemizeRequest.reset(request);
       FSavedItemizeFinished = request->OnFinished;
       request->OnFinished = [this](TBaseMultipleItemsRequest* r) { ItemizeFinished(r); };

@@ -18,6 +18,7 @@ class TBaseSearchRequest;
 class TBaseMultipleItemsRequest;
 class TMultipleItemsMinimalDataRequest;
 class THTTPThread;
+class THTTPThreadManager;
 
 // The listings of one search tab (or the watch list) and the calls that fill
 // them: the search with its pages, the GetMultipleItems refresh of every added
@@ -40,7 +41,8 @@ class TSimpleItemList : public QObject {
   using TErrorEvent = std::function<void(TSimpleItemList* sender, const EShopping& error)>;
   using TProgressEvent = std::function<void(TSimpleItemList* sender, int percent)>;
 
-  explicit TSimpleItemList(QObject* parent = nullptr);
+  // The list's calls run on scheduler (none: the list holds listings only).
+  explicit TSimpleItemList(THTTPThreadManager* scheduler = nullptr, QObject* parent = nullptr);
   ~TSimpleItemList() override;
 
   TNotifyEvent OnCleared;           // by Clear, before the listings go
@@ -60,18 +62,20 @@ class TSimpleItemList : public QObject {
   // --- the container ---
   int Count() const { return int(FItems.size()); }
   TSimpleItem* Items(int index) const;
-  // Appends (the list takes ownership), raises OnItemAdded, then queues the
-  // number for a details refresh when AutoFetchDetails is on and it is not pending.
-  int Add(TSimpleItem* item);
+  THTTPThreadManager* Scheduler() const { return FScheduler; }
+  // Appends, raises OnItemAdded, then queues the number for a details refresh
+  // when AutoFetchDetails is on and it is not pending. Returns the index.
+  int Add(std::unique_ptr<TSimpleItem> item);
   int IndexOf(const TSimpleItem* item) const;
   // The index of the first listing with this number (exact), -1 if none.
   int IndexOfID(const QByteArray& itemID) const;
   TSimpleItem* FindByID(const QByteArray& itemID) const;
   // Removes and frees the listing at index.
   void Delete(int index);
-  // Removes the listing without freeing it; the caller owns it now.
-  TSimpleItem* Extract(TSimpleItem* item);
-  // Raises OnCleared (also when empty), then frees every listing.
+  // Removes the listing and hands it to the caller; none when it is not in the list.
+  std::unique_ptr<TSimpleItem> Extract(TSimpleItem* item);
+  // Raises OnCleared (also when empty), then frees every listing. Numbers still
+  // queued for details or pending go too: they belong to the listings that went.
   void Clear();
   // The refresh entry point: updates the first listing with this number from
   // an "Item" element (raising change events), or adds a new one. A listing
@@ -86,7 +90,8 @@ class TSimpleItemList : public QObject {
   void StartSearch(TBaseSearchRequest* request, int maxPages);
   // Queues pages first .. min(first + count - 1, TotalPages); count < 1 means MaxPages.
   void RequestPages(int first, int count);
-  // Withdraws the calls of the list, its details request and its itemize request.
+  // Withdraws the calls of the list, its details request and its itemize request,
+  // and forgets the numbers that were queued for them.
   void CancelAll();
   // The page handler: a finished search call.
   void HandlePage(THTTPThread& worker);
@@ -119,7 +124,8 @@ class TSimpleItemList : public QObject {
   void RebuildIndex() const;
   void RaiseError(const EShopping& error);
 
-  std::vector<TSimpleItem*> FItems;  // owned
+  THTTPThreadManager* FScheduler = nullptr;
+  std::vector<std::unique_ptr<TSimpleItem>> FItems;
   mutable QHash<QByteArray, int> FFirstIndex;
   mutable bool FIndexDirty = false;
 

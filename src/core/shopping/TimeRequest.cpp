@@ -79,7 +79,8 @@ TTimeRequest& TimeRequest() {
   return *request;
 }
 
-void StartEBayTimeRequest() {
+void StartEBayTimeRequest(THTTPThreadManager& scheduler) {
+  TimeRequest().SetScheduler(&scheduler);
   QuarnClock::SetEBaySource([] { return TimeRequest().CurrentEBayTime(); });
   TimeRequest().Send();
 }

@@ -47,5 +47,5 @@ class TTimeRequest : public TBaseRequest {
 TTimeRequest& TimeRequest();
 
 // Start-up step 24: installs the eBay time as the program clock's eBay source
-// and sends the time request; its answer arrives after start-up.
-void StartEBayTimeRequest();
+// and sends the time request through the scheduler; its answer arrives after start-up.
+void StartEBayTimeRequest(THTTPThreadManager& scheduler);

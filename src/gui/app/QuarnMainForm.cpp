@@ -23,6 +23,7 @@
 #include "core/app/FormatText.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/StartupSequence.h"
+#include "core/net/HTTPThreadManager.h"
 #include "core/net/NetworkSettings.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/TimeRequest.h"
@@ -344,7 +345,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     qApp->installEventFilter(this);
   });
   seq.AddAction(24, [this] {
-    StartEBayTimeRequest();
+    StartEBayTimeRequest(HTTPThreadManager());
     // Only the application object sees the hint events of every window.
     qApp->installEventFilter(new THintFilter(this));
   });

@@ -92,7 +92,7 @@ TEBayFrame::TEBayFrame(QWidget* parent, THost host) : QWidget(parent), Host(std:
     ListView_->setFocus();
   });
 
-  Items_ = std::make_unique<TSimpleItemList>();
+  Items_ = std::make_unique<TSimpleItemList>(&HTTPThreadManager());
   BindItems();
   connect(ListView_, &TItemListFrame::OnOpenItem, this,
           [this](const QByteArray& itemID) { NavigateItem(QString::fromUtf8(itemID), false); });
@@ -244,7 +244,7 @@ void TEBayFrame::BindItems() {
     // The search ends when its pages and their detail calls are all done,
     // whichever comes last. Pages that all failed leave no detail calls, so
     // without this the search would stay busy for ever.
-    if (Busy_ && HTTPThreadManager().CountForOwner(Items_->DetailsRequest()) == 0) {
+    if (Busy_ && Items_->DetailsRequest()->CallsPending() == 0) {
       Status.DetailsProgress = -1;
       SearchFinished();
     }
