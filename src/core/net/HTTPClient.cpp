@@ -67,6 +67,21 @@ THTTPClient::THTTPClient() {
   FHandle = curl_easy_init();
 }
 
+THTTPClient::THTTPClient(void* curlHandle) {
+  EnsureCurlInitialised();
+  FHandle = curlHandle ? curlHandle : curl_easy_init();
+}
+
+void* THTTPClient::ReleaseHandle() {
+  void* handle = FHandle;
+  FHandle = nullptr;
+  return handle;
+}
+
+void THTTPClient::FreeHandle(void* curlHandle) {
+  if (curlHandle) curl_easy_cleanup(static_cast<CURL*>(curlHandle));
+}
+
 THTTPClient::~THTTPClient() {
   if (FHandle) curl_easy_cleanup(static_cast<CURL*>(FHandle));
 }

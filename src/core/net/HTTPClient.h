@@ -25,6 +25,9 @@ class THTTPClient {
   static constexpr qint64 kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
 
   THTTPClient();
+  // A client on a curl handle that an earlier client gave up (see ReleaseHandle);
+  // none: a new handle. Handles carry buffers worth reusing, not settings.
+  explicit THTTPClient(void* curlHandle);
   ~THTTPClient();
   THTTPClient(const THTTPClient&) = delete;
   THTTPClient& operator=(const THTTPClient&) = delete;
@@ -78,6 +81,11 @@ class THTTPClient {
   bool Perform(const QString& url, const std::optional<QByteArray>& postData, QByteArray& body);
   // Ends a running Perform at its next progress check (any thread); the transfer fails.
   void Abort();
+  // Gives up the client's curl handle (the client can no longer transfer) for
+  // another client to adopt; none when there is none.
+  void* ReleaseHandle();
+  // Frees a handle given up by ReleaseHandle.
+  static void FreeHandle(void* curlHandle);
 
   // --- the response of the last Perform ---
   // HTTP status code of the final response, 0 when none arrived.

@@ -34,6 +34,9 @@ struct THTTPThread::TRunState {
 THTTPThread::THTTPThread(const QString& url, QObject* parent)
     : QObject(parent), FURL(url), FRunState(std::make_shared<TRunState>()) {}
 
+THTTPThread::THTTPThread(const QString& url, void* curlHandle)
+    : QObject(nullptr), FRunState(std::make_shared<TRunState>()), FURL(url), FClient(curlHandle) {}
+
 THTTPThread::~THTTPThread() {
   if (isRunning()) {
     Abort();

@@ -32,6 +32,8 @@ class THTTPThread : public QObject {
 
   // A worker for url, not started.
   explicit THTTPThread(const QString& url, QObject* parent = nullptr);
+  // The same on a curl handle given up by an earlier client (see THTTPClient).
+  THTTPThread(const QString& url, void* curlHandle);
   // Aborts and waits for a transfer that still runs.
   ~THTTPThread() override;
 

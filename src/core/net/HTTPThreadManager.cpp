@@ -68,6 +68,16 @@ THTTPThreadManager::~THTTPThreadManager() {
     delete slot->Worker;
     slot.reset();
   }
+  for (void* handle : FSpareHandles)
+    THTTPClient::FreeHandle(handle);
+}
+
+void THTTPThreadManager::FreeWorker(THTTPThread& worker) {
+  // The worker's thread has handed itself over and is about to end.
+  worker.wait();
+  if (int(FSpareHandles.size()) < FMaxConcurentConnections)
+    if (void* handle = worker.Client().ReleaseHandle()) FSpareHandles.push_back(handle);
+  delete &worker;
 }
 
 void THTTPThreadManager::SetTickInterval(int ms) {
@@ -359,7 +369,12 @@ bool THTTPThreadManager::StartOne() {
   // does (cancel, enqueue) removes or picks it meanwhile.
   FQueue[chosen]->Running = true;
   const THTTPThreadData& data = *FQueue[chosen]->Data;
-  auto* worker = new THTTPThread(data.URL);
+  void* handle = nullptr;
+  if (!FSpareHandles.empty()) {
+    handle = FSpareHandles.back();
+    FSpareHandles.pop_back();
+  }
+  auto* worker = new THTTPThread(data.URL, handle);
   worker->SetKeepBinary(data.KeepBinary);
   worker->SetTag(data.Tag);
   worker->SetPostData(data.PostData);
@@ -419,8 +434,7 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
     if (FRunningTable[i] && FRunningTable[i]->Worker == &worker) runSlot = i;
   if (runSlot < 0) {
     // Not ours (any more): nobody else will free it.
-    worker.wait();
-    delete &worker;
+    FreeWorker(worker);
     ReportStatistics();
     Dispatch();
     return;
@@ -467,9 +481,7 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
   --FQueued;
   TrimTables();
 
-  // The worker's thread has handed itself over and is about to end.
-  worker.wait();
-  delete &worker;
+  FreeWorker(worker);
 }
 
 // --- the process-wide instance ---

@@ -186,6 +186,7 @@ class THTTPThreadManager : public QObject {
   void OwnerDestroyed(QObject* owner);
   void Uncount(TQueueEntry& entry);
   void Withdraw(int queueIndex);
+  void FreeWorker(THTTPThread& worker);
   void Dispatch();
   bool StartOne();
   void Completion(THTTPThread& worker);
@@ -213,6 +214,9 @@ class THTTPThreadManager : public QObject {
   quint64 FNextOwnerSerial = 1;
   quint64 FNextRequestId = 1;
   QSet<QObject*> FWatchedOwners;
+  // curl handles of freed workers, for the next workers: a new handle
+  // allocates its buffers anew, a reused one keeps them.
+  std::vector<void*> FSpareHandles;
   qint64 FMaxBodyBytes;
   qint64 FMaxDecodedBytes;
   TStatisticsHandler FOnStatistics;
