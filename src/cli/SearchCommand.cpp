@@ -8,13 +8,15 @@
 #include "cli/CliCommand.h"
 #include "core/app/AppCore.h"
 #include "core/net/HTTPThreadManager.h"
+#include "core/search/SearchAction.h"
+#include "core/search/SearchSession.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/ISODateTime.h"
 #include "core/shopping/ItemJson.h"
-#include "core/shopping/MultipleItemsMinimalDataRequest.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/ShoppingEnumTypeConverter.h"
+#include "core/shopping/ShoppingListingSource.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 
@@ -91,23 +93,20 @@ bool ParseOptions(const QStringList& args, TSearchOptions& o, QString& problem) 
   return problem.isEmpty();
 }
 
-TBaseSearchRequest* BuildRequest(const TSearchOptions& o) {
-  TBaseSearchRequest* request;
+// The search as an action, as a tab keeps it; the session adds what a tab
+// asks for (50 listings per page, details, item specifics, seller data).
+TSearchAction BuildAction(const TSearchOptions& o) {
   if (!o.Seller.isEmpty()) {
-    auto* seller = new TSellerSearchRequest;
-    seller->SellerID = o.Seller;
-    request = seller;
-  } else {
-    auto* advanced = new TAdvancedSearchRequest;
-    advanced->QueryKeywords = o.Keywords;
-    advanced->CategoryID = o.Category;
-    request = advanced;
+    TSellerSearchRequest seller;
+    seller.SiteID = o.Site;
+    seller.SellerID = o.Seller;
+    return TSearchAction(seller);
   }
-  // As a search tab asks: 50 listings per page, with the seller's data.
-  request->SiteID = o.Site;
-  request->MaxEntries = 50;
-  request->IncludeSelector.Add(QStringLiteral("SellerInfo"));
-  return request;
+  TAdvancedSearchRequest advanced;
+  advanced.SiteID = o.Site;
+  advanced.QueryKeywords = o.Keywords;
+  advanced.CategoryID = o.Category;
+  return TSearchAction(advanced);
 }
 
 void PrintListing(const TSimpleItem& item, bool json) {
@@ -125,6 +124,8 @@ void PrintListing(const TSimpleItem& item, bool json) {
               qPrintable(ISODateTime::ToText(item.EndTime)), qPrintable(item.Title));
 }
 
+// Exit codes: 0 every page and detail call answered, 2 nothing but errors,
+// 3 timed out, 4 a partial result (some pages or detail calls failed).
 int RunSearch(const QStringList& args) {
   TSearchOptions o;
   QString problem;
@@ -133,45 +134,67 @@ int RunSearch(const QStringList& args) {
   AppCore().ShoppingApiUrl = o.Endpoint;
   InstallShoppingApiAppID();
 
-  TSimpleItemList list(&HTTPThreadManager());
+  auto source = std::make_shared<TShoppingListingSource>(HTTPThreadManager());
+  TSearchSettings settings;
+  settings.SequenceSize = o.Pages;
+  // Plain texts for a terminal, whatever the language table holds.
+  settings.Text = [](const QString& key, const QVariantList&) { return key; };
+  TSearchSession session(source, settings);
   int errors = 0;
-  bool searchDone = false;
   bool timedOut = false;
-  list.OnError = [&](TSimpleItemList*, const EShopping& e) {
+  QObject::connect(&session, &TSearchSession::PageFailed, [&](int page, const QString& error) {
     ++errors;
-    std::fprintf(stderr, "%s: %s\n", e.ClassName(), qPrintable(e.Message()));
-  };
-  list.DetailsRequest()->OnError = [&](TBaseRequest*, const EShopping& e) {
-    std::fprintf(stderr, "details: %s: %s\n", e.ClassName(), qPrintable(e.Message()));
-  };
-  // Done when the pages are in and no detail call of the list is left: the
-  // last batch goes out when the pages are in, so its end comes later.
-  list.OnFinished = [&](TSimpleItemList*) {
-    searchDone = true;
-    if (list.DetailsRequest()->CallsPending() == 0) QCoreApplication::exit(0);
-  };
-  list.DetailsRequest()->OnFinished = [&](TBaseMultipleItemsRequest*) {
-    if (searchDone) QCoreApplication::exit(0);
-  };
+    std::fprintf(stderr, "page %d failed: %s\n", page, qPrintable(error));
+  });
+  QObject::connect(&session, &TSearchSession::DetailsFailed, [&](int count, const QString& error) {
+    ++errors;
+    std::fprintf(stderr, "details of %d listings failed: %s\n", count, qPrintable(error));
+  });
+  QObject::connect(&session, &TSearchSession::ItemError, [](const QString& error) {
+    std::fprintf(stderr, "listing skipped: %s\n", qPrintable(error));
+  });
+  QObject::connect(&session, &TSearchSession::Warning, [](const QString& message) {
+    std::fprintf(stderr, "warning from eBay: %s\n", qPrintable(message));
+  });
+  QObject::connect(&session, &TSearchSession::NoResults, [](const QString& message) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
+  QObject::connect(&session, &TSearchSession::Finished, [] { QCoreApplication::exit(0); });
   QTimer::singleShot(o.TimeoutSeconds * 1000, [&] {
     timedOut = true;
     QCoreApplication::exit(3);
   });
 
-  list.StartSearch(BuildRequest(o), o.Pages);
+  if (!session.Run(BuildAction(o))) {
+    std::fprintf(stderr, "quarn-cli search: %s\n", qPrintable(session.RefusedReason()));
+    return 1;
+  }
   QCoreApplication::exec();
-  list.CancelAll();
+  session.Cancel();
 
+  const TSimpleItemList& list = session.Items();
   for (int i = 0; i < list.Count(); ++i)
     PrintListing(*list.Items(i), o.Json);
+  const TFrameStatus& status = session.Status();
   if (!o.Json)
-    std::fprintf(stderr, "%d listings (%d found, %d pages)\n", list.Count(), list.TotalItems,
-                 list.TotalPages);
+    std::fprintf(stderr, "%d listings (%d found, %d pages)\n", list.Count(), status.TotalItems,
+                 status.TotalPages);
   if (timedOut) {
     std::fprintf(stderr, "quarn-cli search: timed out after %d s\n", o.TimeoutSeconds);
     return 3;
   }
-  return errors && list.Count() == 0 ? 2 : 0;
+  if (session.Partial()) {
+    QStringList pages;
+    for (int page : session.FailedPages())
+      pages << QString::number(page);
+    std::fprintf(stderr,
+                 "quarn-cli search: partial result: %lld failed pages (%s), %d failed detail "
+                 "calls\n",
+                 qlonglong(pages.size()), qPrintable(pages.join(QStringLiteral(", "))),
+                 session.FailedDetailBatches());
+    return list.Count() == 0 && errors > 0 ? 2 : 4;
+  }
+  return 0;
 }
 
 const TCliCommand::Registrar kRegistrar(

@@ -112,7 +112,9 @@ class MainWindowTest : public MainFormTest {
     Folder.Write(QStringLiteral("settings/prefs.ini"),
                  "[Application]\nLanguage=English\n[Connection]\n[Network]\n");
     Form = std::make_unique<TQuarnMainForm>(Options());
-    Form->SearchTabFactory = [](QWidget* p) { return new FakeTab(p); };
+    Form->SearchTabFactory = [](QWidget* p, const TEBayFrame::TContext& c) {
+      return new FakeTab(c, p);
+    };
     ASSERT_TRUE(Form->RunStartup());
   }
   void TearDown() override {
@@ -154,11 +156,11 @@ TEST_F(MainWindowTest, TabsKeepTheirNumbersAndLongCaptionsAreCut) {
 
 TEST_F(MainWindowTest, CancelButtonAndStatusBarFollowTheVisibleTab) {
   FakeTab* first = Tab(0);
-  first->Status.StatusText = QStringLiteral("loading");
-  first->Status.ListProgress = 40;
-  first->Status.FirstPage = 1;
-  first->Status.LastPage = 3;
-  first->Status.TotalItems = 1234;
+  first->Status().StatusText = QStringLiteral("loading");
+  first->Status().ListProgress = 40;
+  first->Status().FirstPage = 1;
+  first->Status().LastPage = 3;
+  first->Status().TotalItems = 1234;
   first->Start(QStringLiteral("nikon"));
   EXPECT_TRUE(Form->ProcessCancelButton->isEnabled());
   Form->UpdateStatusBar();

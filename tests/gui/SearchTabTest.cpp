@@ -97,7 +97,7 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   // The first sequence (two pages of 50) with details from the detail calls.
   TSimpleItemList* items = tab->Items();
   ASSERT_EQ(items->Count(), 100);
-  EXPECT_GT(items->TotalPages, 2);
+  EXPECT_GT(tab->Status().TotalPages, 2);
   EXPECT_EQ(tab->ListView()->Model()->ShownCount(), 100);
   int withPictures = 0;
   for (int i = 0; i < items->Count(); ++i) {
@@ -115,9 +115,9 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   ASSERT_TRUE(WaitFor([] { return QuarnClock::EBayNow().isValid(); }, 10000));
   Form->UpdateStatusBar();
   EXPECT_EQ(Form->StatusPanelText(4), QStringLiteral("1 - 2"));
-  EXPECT_EQ(Form->StatusPanelText(5), QString::number(items->TotalPages));
+  EXPECT_EQ(Form->StatusPanelText(5), QString::number(tab->Status().TotalPages));
   EXPECT_EQ(Form->StatusPanelText(6), QStringLiteral("100"));
-  EXPECT_EQ(Form->StatusPanelText(7), QString::number(items->TotalItems));
+  EXPECT_EQ(Form->StatusPanelText(7), QString::number(tab->Status().TotalItems));
   EXPECT_TRUE(Form->StatusPanelText(8).startsWith(QStringLiteral("eBay time: ")));
   EXPECT_TRUE(tab->SequencePanel->isVisible());
   SaveScreenshot(Form.get(), QStringLiteral("search-results.png"));
@@ -135,8 +135,8 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   tab->SequenceNextButton->click();
   ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
   EXPECT_EQ(tab->CurrentSequence(), 2);
-  EXPECT_EQ(tab->Status.FirstPage, 3);
-  EXPECT_EQ(tab->Status.LastPage, 4);
+  EXPECT_EQ(tab->Status().FirstPage, 3);
+  EXPECT_EQ(tab->Status().LastPage, 4);
   ASSERT_EQ(items->Count(), 100);
   for (int i = 0; i < items->Count(); ++i)
     EXPECT_FALSE(first.contains(items->Items(i)->ItemID()));
@@ -146,7 +146,7 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   EXPECT_TRUE(tab->Busy());
   ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
   EXPECT_EQ(tab->CurrentSequence(), 2);
-  EXPECT_EQ(tab->Status.LastPage, 4);
+  EXPECT_EQ(tab->Status().LastPage, 4);
   EXPECT_EQ(items->Count(), 100);
   for (int i = 0; i < items->Count(); ++i)
     EXPECT_FALSE(first.contains(items->Items(i)->ItemID()));
@@ -200,8 +200,8 @@ TEST_F(SearchTabTest, SellerSearchAndCancel) {
   Form->ProcessCancelButton->click();
   EXPECT_FALSE(tab->Busy());
   EXPECT_FALSE(Form->ProcessCancelButton->isEnabled());
-  EXPECT_EQ(tab->Status.StatusText, Translate(QStringLiteral("PROCESS_CANCELED")));
-  EXPECT_EQ(tab->Status.ListProgress, -1);
+  EXPECT_EQ(tab->Status().StatusText, Translate(QStringLiteral("PROCESS_CANCELED")));
+  EXPECT_EQ(tab->Status().ListProgress, -1);
   EXPECT_EQ(Form->TabStrip()->tabTextColor(0), QColor(Qt::red));
   QCoreApplication::processEvents();
   EXPECT_FALSE(tab->Busy());
@@ -226,13 +226,19 @@ TEST_F(SearchTabTest, ABrokenServerLeavesTheOtherPagesAndEnds) {
   // A few tries: a first page that fails leaves nothing to continue from.
   for (int attempt = 0; attempt < 5 && tab->Items()->Count() == 0; ++attempt) {
     Search(tab, QStringLiteral("neu"));
-    ASSERT_TRUE(WaitFor([&] { return !tab->Busy() || tab->Status.ListProgress == -1; }));
-    WaitFor([&] { return !tab->Busy(); }, 30000);
-    if (tab->Busy()) tab->CancelSearch();
+    // Failed pages and detail calls are tried again once; the search ends on its own.
+    ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }, 30000)) << "the search never ended";
   }
   EXPECT_GT(tab->Items()->Count(), 0);
   EXPECT_LE(tab->Items()->Count(), 100);
   EXPECT_EQ(tab->ListView()->Model()->ShownCount(), tab->Items()->Count());
+  // A result with holes says so.
+  const TSearchSession& session = tab->Session();
+  if (!session.FailedPages().isEmpty())
+    EXPECT_TRUE(tab->Status().StatusText.contains(QStringLiteral("could not be loaded")))
+        << qPrintable(tab->Status().StatusText);
+  else
+    EXPECT_EQ(tab->Items()->Count(), 100);
   SaveScreenshot(Form.get(), QStringLiteral("search-faults.png"));
 }
 

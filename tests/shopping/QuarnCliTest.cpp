@@ -129,3 +129,56 @@ TEST(QuarnCli, SearchPrintsTheCompletedListings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages that fail (twice: the second try fails too) and answers with eBay's
+// warning: the listings that came are printed, the failures and warnings go to
+// stderr, and a partial result has its own exit code.
+TEST(QuarnCli, SearchReportsFailedPagesAndWarnings) {
+  struct TCase {
+    const char* Name;
+    int BrokenPage;  // 0: none
+    bool Warning;
+    int ExitCode;
+    int Listings;
+    const char* OnStderr;
+  };
+  for (const TCase& c : {TCase{"page 2 broken", 2, false, 4, 8, "page 2 failed"},
+                         TCase{"warning", 0, true, 0, 12, "warning from eBay: Sort ignored"},
+                         TCase{"first page broken", 1, false, 2, 0, "page 1 failed"}}) {
+    SCOPED_TRACE(c.Name);
+    TFakeShoppingServer server([&c](const TFakeShoppingServer::TCall& call) -> QByteArray {
+      if (call.CallName != "FindItemsAdvanced") {
+        QByteArray xml =
+            "<GetMultipleItemsResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\">"
+            "<Ack>Success</Ack>";
+        for (const QByteArray& id : call.Values("ItemID"))
+          xml += "<Item><ItemID>" + id + "</ItemID></Item>";
+        return xml + "</GetMultipleItemsResponse>";
+      }
+      const QByteArrayList pages = call.Values("PageNumber");
+      const int page = pages.isEmpty() ? 1 : pages.first().toInt();
+      if (page == c.BrokenPage) return "<FindItemsAdvancedResponse><Ack>Succ";
+      QByteArray answer = SearchAnswer(4, page, 3);
+      if (c.Warning)
+        answer.replace("<Ack>Success</Ack>",
+                       "<Ack>Warning</Ack><Errors><ShortMessage>Sort ignored</ShortMessage>"
+                       "<SeverityCode>Warning</SeverityCode></Errors>");
+      return answer;
+    });
+    const TRun run = RunCli({"search", "--endpoint", AppCore().ShoppingApiUrl, "--site", "77",
+                             "--keywords", "leica", "--pages", "3", "--json"});
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err.constData();
+    EXPECT_EQ(run.Objects.size(), c.Listings);
+    EXPECT_TRUE(run.Err.contains(c.OnStderr)) << run.Err.constData();
+    if (c.BrokenPage > 0) {
+      int asked = 0;
+      for (const auto& call : server.Calls("FindItemsAdvanced"))
+        if (call.Values("PageNumber").value(0, "1").toInt() == c.BrokenPage) ++asked;
+      EXPECT_EQ(asked, 2) << "a broken page is asked for twice";
+    }
+  }
+}
+
+}  // namespace

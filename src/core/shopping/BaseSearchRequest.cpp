@@ -82,6 +82,16 @@ std::unique_ptr<TBaseSearchRequest> TBaseSearchRequest::CreateFromData(TDomNode 
 void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpleItemList& list,
                                            std::unique_ptr<TXMLDocument>& document,
                                            const TItemErrorHandler& onItemError) {
+  std::vector<std::unique_ptr<TSimpleItem>> items;
+  ParseSearchResult(response, items, document, onItemError);
+  for (auto& item : items)
+    list.Add(std::move(item));
+}
+
+void TBaseSearchRequest::ParseSearchResult(const TResponseText& response,
+                                           std::vector<std::unique_ptr<TSimpleItem>>& items,
+                                           std::unique_ptr<TXMLDocument>& document,
+                                           const TItemErrorHandler& onItemError) {
   ParseResponse(response, document);
   const TDomNode result = document->SelectSingleNode("//ebay:SearchResult");
   if (!result) {
@@ -97,10 +107,11 @@ void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpl
   const int page = GetNodeInt(document->DocumentElement(), "//ebay:PageNumber", 0);
 
   std::optional<EShopping> firstError;
+  std::vector<std::unique_ptr<TSimpleItem>> parsed;
   int position = 0;
   for (TDomNode child = array.FirstChildElement(); child; child = child.NextSiblingElement()) {
     ++position;
-    auto item = std::make_unique<TSimpleItem>(&list);
+    auto item = std::make_unique<TSimpleItem>();
     try {
       item->LoadFromNode(child);
     } catch (const EShopping& error) {
@@ -112,10 +123,12 @@ void TBaseSearchRequest::ParseSearchResult(const TResponseText& response, TSimpl
     }
     item->PagePosition = position;
     item->PageNumber = page;
-    list.Add(std::move(item));
+    parsed.push_back(std::move(item));
   }
   if (firstError) {
     document.reset();
     throw *firstError;
   }
+  for (auto& item : parsed)
+    items.push_back(std::move(item));
 }

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/shopping/BaseRequest.h"
 #include "core/shopping/FindItemsAdvancedIncludeSelector.h"
 #include "core/shopping/ShoppingEnums.h"
 
+class TSimpleItem;
 class TSimpleItemList;
 
 // A FindItemsAdvanced search: sorting, paging and the include selector. Each
@@ -47,6 +49,11 @@ class TBaseSearchRequest : public TBaseRequest {
   // be read is skipped and handed to onItemError (raised after the page when
   // there is no handler), so one bad listing does not cost the rest of the page.
   void ParseSearchResult(const TResponseText& response, TSimpleItemList& list,
+                         std::unique_ptr<TXMLDocument>& document,
+                         const TItemErrorHandler& onItemError = nullptr);
+  // The same, appending the page's listings to items instead of a list.
+  void ParseSearchResult(const TResponseText& response,
+                         std::vector<std::unique_ptr<TSimpleItem>>& items,
                          std::unique_ptr<TXMLDocument>& document,
                          const TItemErrorHandler& onItemError = nullptr);
 };

@@ -121,10 +121,15 @@ void TSimpleItemList::Clear() {
 }
 
 void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
+  ApplyItemUpdate(itemID, [&node](TSimpleItem& item) { item.LoadFromNode(node); });
+}
+
+void TSimpleItemList::ApplyItemUpdate(const QByteArray& itemID,
+                                      const std::function<void(TSimpleItem&)>& update) {
   const int index = IndexOfID(itemID);
   if (index < 0) {
     auto item = std::make_unique<TSimpleItem>(this);
-    item->LoadFromNode(node);
+    update(*item);
     Add(std::move(item));
     FPendingIDs.Remove(itemID);
     return;
@@ -135,7 +140,7 @@ void TSimpleItemList::ApplyItemNode(const QByteArray& itemID, TDomNode node) {
     before = std::make_unique<TSimpleItem>();
     before->Assign(*item);
   }
-  item->LoadFromNode(node);
+  update(*item);
   FPendingIDs.Remove(itemID);
   if (!before) return;
 

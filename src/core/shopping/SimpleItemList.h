@@ -81,6 +81,8 @@ class TSimpleItemList : public QObject {
   // an "Item" element (raising change events), or adds a new one. A listing
   // that cannot be read raises EShopping; its number stays pending.
   void ApplyItemNode(const QByteArray& itemID, TDomNode item);
+  // The same with any update of a listing (a listing source's detail answer).
+  void ApplyItemUpdate(const QByteArray& itemID, const std::function<void(TSimpleItem&)>& update);
   // Tells the index that a listing's number changed (TSimpleItem::SetItemID does).
   void ItemIDChanged(TSimpleItem* item);
 

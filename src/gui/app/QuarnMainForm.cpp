@@ -26,6 +26,7 @@
 #include "core/net/HTTPThreadManager.h"
 #include "core/net/NetworkSettings.h"
 #include "core/shopping/ShoppingAPIAccess.h"
+#include "core/shopping/ShoppingListingSource.h"
 #include "core/shopping/TimeRequest.h"
 #include "gui/app/AlertWindow.h"
 #include "gui/app/NagScreen.h"
@@ -80,7 +81,10 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
     : QMainWindow(parent), Options_(std::move(options)), Nag_(nag) {
   setObjectName(QStringLiteral("QuarnMainForm"));
   resize(1100, 760);
-  SearchTabFactory = [](QWidget* p) { return new TEBayFrame(p); };
+  ListingSource_ = std::make_shared<TShoppingListingSource>(HTTPThreadManager());
+  SearchTabFactory = [](QWidget* p, const TEBayFrame::TContext& context) {
+    return new TEBayFrame(context, p);
+  };
   BuildTopPanel();
   BuildBody();
   BuildStatusBar();
@@ -427,9 +431,17 @@ void TQuarnMainForm::ConnectTab(TEBayFrame* tab) {
   });
 }
 
+TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
+  TEBayFrame::TContext context;
+  context.Source = ListingSource_;
+  context.Settings.SequenceSize = AppCore().Config.SequenceSize;
+  context.DefaultSiteID = AppCore().Config.DefaultSiteID;
+  return context;
+}
+
 TEBayFrame* TQuarnMainForm::NewSearchTab() {
   TEBayFrame* templateTab = SearchTabCount() > 0 ? CurrentSearchTab() : nullptr;
-  TEBayFrame* tab = SearchTabFactory(MainPanel);
+  TEBayFrame* tab = SearchTabFactory(MainPanel, SearchTabContext());
   tab->Host.AddAlertMessage = [this](const QString& text, TEBayFrame* t) {
     AddAlertMessage(text, t, false, 0);
   };
@@ -536,7 +548,7 @@ void TQuarnMainForm::AddAlertMessage(const QString& text, QWidget* tab, bool sho
 
 void TQuarnMainForm::UpdateStatusBar() {
   TFrameStatus status;
-  if (TEBayFrame* tab = CurrentSearchTab(); tab && SearchUnitShown()) status = tab->Status;
+  if (TEBayFrame* tab = CurrentSearchTab(); tab && SearchUnitShown()) status = tab->Status();
   StatusTextPanels_[0]->setText(status.StatusText);
   const int progress[4] = {0, status.ListProgress, status.DetailsProgress, status.ImageProgress};
   for (int i = 1; i <= 3; ++i) {

@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "core/search/ListedItemIDs.h"
 #include "core/search/SearchActionList.h"
 #include "core/search/ViewedItems.h"
+#include "core/shopping/ListingSource.h"
+#include "gui/search/EBayFrame.h"
 
 class QLabel;
 class QMenu;
@@ -57,7 +60,9 @@ class TQuarnMainForm : public QMainWindow {
   void BringToFront();
 
   // Search tabs. The factory makes the tabs (tests may put in their own).
-  std::function<TEBayFrame*(QWidget* parent)> SearchTabFactory;
+  std::function<TEBayFrame*(QWidget* parent, const TEBayFrame::TContext& context)> SearchTabFactory;
+  // What a new tab is made with: the program's listing source and settings.
+  TEBayFrame::TContext SearchTabContext() const;
   TEBayFrame* NewSearchTab();
   TEBayFrame* CurrentSearchTab() const;
   TEBayFrame* SearchTabAt(int index) const;
@@ -155,4 +160,5 @@ class TQuarnMainForm : public QMainWindow {
   QPointer<TEBayFrame> ShownTab_;
   QLabel* StatusTextPanels_[9] = {};
   QProgressBar* StatusProgress_[4] = {};
+  std::shared_ptr<TListingSource> ListingSource_;
 };

@@ -11,19 +11,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <stdexcept>
 
-#include "core/app/AppCore.h"
 #include "core/app/LanguageTable.h"
-#include "core/dom/XMLDocument.h"
-#include "core/net/HTTPThreadManager.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchSequences.h"
 #include "core/shopping/AdvancedSearchRequest.h"
-#include "core/shopping/EShopping.h"
-#include "core/shopping/EShoppingEmptyResult.h"
-#include "core/shopping/MultipleItemsMinimalDataRequest.h"
-#include "core/shopping/ResponseText.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
@@ -32,17 +26,11 @@
 #include "gui/search/ItemListFrame.h"
 #include "gui/search/SiteSelector.h"
 
-namespace {
-
-QString Text(const char* key) {
-  return TranslateOrKey(QLatin1String(key));
-}
-
-}  // namespace
-
-TEBayFrame::TEBayFrame(QWidget* parent, THost host) : QWidget(parent), Host(std::move(host)) {
+TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
+    : QWidget(parent), FSiteID(context.DefaultSiteID) {
   setObjectName(QStringLiteral("EBayFrame"));
-  SiteID_ = AppCore().Config.DefaultSiteID;
+  if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
+  FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   auto* left = new QWidget(splitter);
@@ -74,8 +62,8 @@ TEBayFrame::TEBayFrame(QWidget* parent, THost host) : QWidget(parent), Host(std:
   seqRow->addStretch(1);
   SequencePanel->setVisible(false);
   rightColumn->addWidget(SequencePanel);
-  ListView_ = new TItemListFrame(right);
-  rightColumn->addWidget(ListView_, 1);
+  FListView = new TItemListFrame(right);
+  rightColumn->addWidget(FListView, 1);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({260, 900});
   auto* layout = new QVBoxLayout(this);
@@ -83,21 +71,20 @@ TEBayFrame::TEBayFrame(QWidget* parent, THost host) : QWidget(parent), Host(std:
   layout->addWidget(splitter);
 
   connect(SequenceBackButton, &QToolButton::clicked, this,
-          [this] { ChooseSequence(CurrentSequence_ - 1); });
+          [this] { ChooseSequence(CurrentSequence() - 1); });
   connect(SequenceNextButton, &QToolButton::clicked, this,
-          [this] { ChooseSequence(CurrentSequence_ + 1); });
+          [this] { ChooseSequence(CurrentSequence() + 1); });
   connect(SequenceList, &QComboBox::activated, this, [this](int index) {
-    if (UpdatingSequenceList_ || index + 1 == CurrentSequence_) return;
+    if (FUpdatingSequenceList || index + 1 == CurrentSequence()) return;
     ChooseSequence(index + 1);
-    ListView_->setFocus();
+    FListView->setFocus();
   });
 
-  Items_ = std::make_unique<TSimpleItemList>(&HTTPThreadManager());
-  BindItems();
-  connect(ListView_, &TItemListFrame::OnOpenItem, this,
+  BindSession();
+  connect(FListView, &TItemListFrame::OnOpenItem, this,
           [this](const QByteArray& itemID) { NavigateItem(QString::fromUtf8(itemID), false); });
-  TItemListModel* model = ListView_->Model();
-  model->SetSiteID(SiteID_);
+  TItemListModel* model = FListView->Model();
+  model->SetSiteID(FSiteID);
   model->IsListed = [this](const QByteArray& id) {
     return Host.IsListed && Host.IsListed(QString::fromUtf8(id));
   };
@@ -113,11 +100,14 @@ TEBayFrame::TEBayFrame(QWidget* parent, THost host) : QWidget(parent), Host(std:
 TEBayFrame::~TEBayFrame() {
   // No answer and no list event may reach a tab that is going away; the rows
   // go before the listings they point at.
-  Items_->CancelAll();
-  Items_->OnCleared = nullptr;
-  Items_->OnItemChanged = nullptr;
-  ListView_->Clear();
-  Items_.reset();
+  FSession->disconnect(this);
+  FSession->Cancel();
+  FListView->Clear();
+  FSession.reset();
+}
+
+TSimpleItemList* TEBayFrame::Items() const {
+  return &FSession->Items();
 }
 
 void TEBayFrame::BuildSearchPage(QWidget* column) {
@@ -128,11 +118,11 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   SiteSelectorButton->setToolTip(QStringLiteral("#SITE_SELECTOR_HINT"));
   SiteSelectorButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   v->addWidget(SiteSelectorButton);
-  SiteSelector_ = new TSiteSelector(SiteSelectorButton, this);
-  SiteSelector_->SetSiteID(SiteID_);
-  connect(SiteSelector_, &TSiteSelector::OnChange, this, [this](TSiteSelector* s) {
-    SiteID_ = s->SiteID();
-    if (ListView_) ListView_->Model()->SetSiteID(SiteID_);
+  FSiteSelector = new TSiteSelector(SiteSelectorButton, this);
+  FSiteSelector->SetSiteID(FSiteID);
+  connect(FSiteSelector, &TSiteSelector::OnChange, this, [this](TSiteSelector* s) {
+    FSiteID = s->SiteID();
+    if (FListView) FListView->Model()->SetSiteID(FSiteID);
   });
 
   SearchModePages = new QTabWidget(column);
@@ -209,58 +199,40 @@ void TEBayFrame::ResetSearchPage() {
 }
 
 void TEBayFrame::SetSiteID(int siteID) {
-  SiteSelector_->SetSiteID(siteID);
-  SiteID_ = siteID;
+  FSiteSelector->SetSiteID(siteID);
+  FSiteID = siteID;
 }
 
 QString TEBayFrame::CurrentActionCaption() const {
-  return CurrentAction_ ? CurrentAction_->Caption() : QString();
+  return CurrentAction() ? CurrentAction()->Caption() : QString();
 }
 
-// ---- the listing list's events ----------------------------------------------
+// ---- the session's events --------------------------------------------------
 
-void TEBayFrame::BindItems() {
-  TSimpleItemList* items = Items_.get();
-  items->OnItemAdded = [this](TSimpleItemList*, int index, TSimpleItem* item) {
-    ItemAdded(index, item);
-  };
-  items->OnCleared = [this](TSimpleItemList*) { ListCleared(); };
-  items->OnItemChanged = [this](TSimpleItemList*, TItemChangeKind, TSimpleItem* item, int) {
-    ListView_->Model()->ItemChanged(item->ItemID());
-  };
-  items->OnFirstPage = [this](TSimpleItemList*, const TResponseText&, TXMLDocument& doc) {
-    FirstPageReceived(doc);
-  };
-  items->OnNextPage = [this](TSimpleItemList*, const TResponseText&, TXMLDocument&) {
-    NextPageReceived();
-  };
-  items->OnError = [this](TSimpleItemList*, const EShopping& e) { SearchError(e); };
-  items->OnSearchStarted = [this](TSimpleItemList*) { Status.ListProgress = 0; };
-  items->OnProgress = [this](TSimpleItemList*, int percent) { Status.ListProgress = percent; };
-  items->OnFinished = [this](TSimpleItemList*) {
-    Status.ListProgress = -1;
-    Status.StatusText = Text("STATUS_LIST_END");
-    PagesRunning_ = false;
-    // The search ends when its pages and their detail calls are all done,
-    // whichever comes last. Pages that all failed leave no detail calls, so
-    // without this the search would stay busy for ever.
-    if (Busy_ && Items_->DetailsRequest()->CallsPending() == 0) {
-      Status.DetailsProgress = -1;
-      SearchFinished();
-    }
-  };
-  TMultipleItemsMinimalDataRequest* details = items->DetailsRequest();
-  details->SiteID = AppCore().Config.DefaultSiteID;
-  details->OnStarted = [this](auto*) { Status.DetailsProgress = 0; };
-  details->OnProgress = [this](auto*, int percent) {
-    Status.DetailsProgress = percent;
-    if (Status.ListProgress == -1) Status.StatusText = Text("STATUS_ITEM_RUN");
-  };
-  details->OnFinished = [this](auto*) { DetailsFinished(); };
+void TEBayFrame::BindSession() {
+  TSearchSession* session = FSession.get();
+  connect(session, &TSearchSession::Started, this, &TEBayFrame::SearchStarted);
+  connect(session, &TSearchSession::Finished, this, &TEBayFrame::SearchFinished);
+  connect(session, &TSearchSession::BusyChanged, this, [this](bool busy) {
+    if (!busy && FBusy) SetBusy(false);  // cancelled: no end of search
+  });
+  connect(session, &TSearchSession::ItemAdded, this, &TEBayFrame::ItemAdded);
+  connect(session, &TSearchSession::Cleared, this, &TEBayFrame::ListCleared);
+  connect(session, &TSearchSession::ItemChanged, this, [this](TSimpleItem* item, TItemChangeKind) {
+    FListView->Model()->ItemChanged(item->ItemID());
+  });
+  connect(session, &TSearchSession::FirstPageReceived, this, &TEBayFrame::FirstPageReceived);
+  connect(session, &TSearchSession::PageReceived, this, [this] { UpdateSequenceControls(); });
+  connect(session, &TSearchSession::NoResults, this, [this](const QString& text) {
+    if (Host.AddAlertMessage) Host.AddAlertMessage(text, this);
+  });
+  connect(session, &TSearchSession::Refused, this, [this](const QString& text) {
+    if (Host.AddAlertMessage) Host.AddAlertMessage(text, this);
+  });
 }
 
 void TEBayFrame::SetBusy(bool busy) {
-  Busy_ = busy;
+  FBusy = busy;
   Q_EMIT OnBusyChange(this, busy);  // raised even when the value stays the same
 }
 
@@ -281,56 +253,20 @@ void TEBayFrame::SearchFinished() {
 }
 
 void TEBayFrame::ItemAdded(int, TSimpleItem* item) {
-  ListView_->AddItem(item);
-  Status.ListedCount = Items_->Count();
+  FListView->AddItem(item);
 }
 
 void TEBayFrame::ListCleared() {
   // The rows point at the listings that are about to go.
-  ListView_->Clear();
-  Status.ListedCount = 0;
+  FListView->Clear();
 }
 
-void TEBayFrame::FirstPageReceived(TXMLDocument& document) {
-  Status.TotalPages = Items_->TotalPages;
-  Status.TotalItems = Items_->TotalItems;
-  Status.LastPage = 1;
-  Status.StatusText = Text("STATUS_LIST_RUN");
-  CurrentSequence_ = 1;
+void TEBayFrame::FirstPageReceived() {
   UpdateSequenceControls();
-  if (CurrentAction_ && CurrentAction_->RequestType() == QLatin1String("TAdvancedSearchRequest")) {
-    std::unique_ptr<TBaseSearchRequest> request;
-    try {
-      request = CurrentAction_->CreateRequest();
-    } catch (const EShopping&) {
-    }
-    if (auto* adv = dynamic_cast<TAdvancedSearchRequest*>(request.get());
-        adv && !adv->QueryKeywords.trimmed().isEmpty())
-      QuarnLibGui::AddToComboHistory(STDQueryEdit, adv->QueryKeywords);
-  }
-  bool ok = false;
-  const int page = document.SelectSingleNode("//ebay:PageNumber").Text().toInt(&ok);
-  if (ok) Status.FirstPage = page;
-}
-
-void TEBayFrame::NextPageReceived() {
-  ++Status.LastPage;
-}
-
-void TEBayFrame::SearchError(const EShopping& error) {
-  // Only an empty result ends the search; other pages' errors are dropped.
-  if (!dynamic_cast<const EShoppingEmptyResult*>(&error)) return;
-  const QString text = Text("MSG_NO_ITEMS_FOUND");
-  Status.StatusText = text;
-  if (Host.AddAlertMessage) Host.AddAlertMessage(text, this);
-  SearchFinished();
-}
-
-void TEBayFrame::DetailsFinished() {
-  Status.DetailsProgress = -1;
-  // Details of the first pages can be done while later pages still load.
-  if (!PagesRunning_) SearchFinished();
-  if (Status.ListProgress == -1) Status.StatusText = Text("STATUS_ITEM_END");
+  const TBaseSearchRequest* request = FSession->Request();
+  if (auto* adv = dynamic_cast<const TAdvancedSearchRequest*>(request);
+      adv && !adv->QueryKeywords.trimmed().isEmpty())
+    QuarnLibGui::AddToComboHistory(STDQueryEdit, adv->QueryKeywords);
 }
 
 // ---- running searches ------------------------------------------------------
@@ -338,13 +274,13 @@ void TEBayFrame::DetailsFinished() {
 std::unique_ptr<TSearchAction> TEBayFrame::BuildSearchAction() {
   if (SearchModePages->currentWidget() == SearchModeSellerTabSheet) {
     TSellerSearchRequest request;
-    request.SiteID = SiteID_;
+    request.SiteID = FSiteID;
     request.SellerID = SellerEdit->currentText().trimmed();
     QuarnLibGui::AddToComboHistory(SellerEdit, SellerEdit->currentText());
     return std::make_unique<TSearchAction>(request);
   }
   TAdvancedSearchRequest request;
-  request.SiteID = SiteID_;
+  request.SiteID = FSiteID;
   request.QueryKeywords = STDQueryEdit->currentText().trimmed();
   request.DescriptionSearch = STDSearchDescriptionCheck->isChecked();
   return std::make_unique<TSearchAction>(request);
@@ -358,50 +294,34 @@ void TEBayFrame::SearchButtonClick(Qt::KeyboardModifiers modifiers) {
     RunSearchAction(*action, modifiers);
 }
 
-void TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifiers modifiers) {
-  CurrentAction_ = std::make_unique<TSearchAction>();
-  CurrentAction_->Assign(action);
-  GalleryEnabled_ = !(modifiers & Qt::AltModifier);
-  ClearResults();
-  Status.FirstPage = 0;
-  Status.LastPage = 0;
-  Status.TotalPages = 0;
+bool TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifiers modifiers) {
+  if (!FSession->Run(action)) return false;  // the session said why
+  FGalleryEnabled = !(modifiers & Qt::AltModifier);
+  ShowActionInputs(*FSession->Action());
+  SetCaption(CurrentAction()->SearchTypeCode(), CurrentAction()->Caption());
+  UpdateSequenceControls();
+  if (Host.AddToHistory) Host.AddToHistory(*CurrentAction());
+  return true;
+}
 
+void TEBayFrame::ShowActionInputs(const TSearchAction&) {
   // The search page shows what runs.
-  std::unique_ptr<TBaseSearchRequest> request;
-  try {
-    request = CurrentAction_->CreateRequest();
-  } catch (const EShopping&) {
-    // Damaged stored parameters: nothing to run.
+  const TBaseSearchRequest* request = FSession->Request();
+  if (!request) return;
+  if (request->SiteID >= 0) SetSiteID(request->SiteID);
+  if (auto* adv = dynamic_cast<const TAdvancedSearchRequest*>(request)) {
+    STDQueryEdit->setEditText(adv->QueryKeywords);
+    STDSearchDescriptionCheck->setChecked(adv->DescriptionSearch);
+    SearchModePages->setCurrentWidget(SearchModeDefaultTabSheet);
+  } else if (auto* seller = dynamic_cast<const TSellerSearchRequest*>(request)) {
+    SellerEdit->setEditText(seller->SellerID);
+    SearchModePages->setCurrentWidget(SearchModeSellerTabSheet);
   }
-  if (request) {
-    if (request->SiteID >= 0) SetSiteID(request->SiteID);
-    if (auto* adv = dynamic_cast<TAdvancedSearchRequest*>(request.get())) {
-      STDQueryEdit->setEditText(adv->QueryKeywords);
-      STDSearchDescriptionCheck->setChecked(adv->DescriptionSearch);
-      SearchModePages->setCurrentWidget(SearchModeDefaultTabSheet);
-    } else if (auto* seller = dynamic_cast<TSellerSearchRequest*>(request.get())) {
-      SellerEdit->setEditText(seller->SellerID);
-      SearchModePages->setCurrentWidget(SearchModeSellerTabSheet);
-    }
-    for (const char* s : {"Details", "ItemSpecifics", "SearchDetails", "SellerInfo"})
-      request->IncludeSelector.Add(QLatin1String(s));
-    request->MaxEntries = 50;
-    PagesRunning_ = true;
-    Items_->StartSearch(request.release(), AppCore().Config.SequenceSize);
-    Status.StatusText = Text("STATUS_LIST_INI");
-    SearchStarted();
-  } else {
-    RunSequence(1);
-  }
-  SetCaption(CurrentAction_->SearchTypeCode(), CurrentAction_->Caption());
-  Q_EMIT OnSearchBegin(this);
-  if (Host.AddToHistory) Host.AddToHistory(*CurrentAction_);
 }
 
 void TEBayFrame::SearchKeywords(const QString& query, qint64 categoryID) {
   TAdvancedSearchRequest request;
-  request.SiteID = SiteID_;
+  request.SiteID = FSiteID;
   request.QueryKeywords = query;
   if (categoryID > 0) request.CategoryID = QByteArray::number(categoryID);
   RunSearchAction(TSearchAction(request));
@@ -409,84 +329,64 @@ void TEBayFrame::SearchKeywords(const QString& query, qint64 categoryID) {
 
 void TEBayFrame::SearchSeller(const QString& sellerID) {
   TSellerSearchRequest request;
-  request.SiteID = SiteID_;
+  request.SiteID = FSiteID;
   request.SellerID = sellerID;
   RunSearchAction(TSearchAction(request));
 }
 
 void TEBayFrame::RunSequence(int n) {
-  if (!CurrentAction_ || !CurrentAction_->IsSearchRequest()) return;  // attribute searches: later
-  const int size = AppCore().Config.SequenceSize;
-  const int first = SequenceFirstPage(n, size);
-  PagesRunning_ = true;
-  Items_->RequestPages(first, 0);
-  Status.FirstPage = first;
-  Status.LastPage = first - 1;
-  Status.StatusText = Text("STATUS_LIST_RUN");
-  CurrentSequence_ = n;
-  SearchStarted();
+  FSession->RunSequence(n);
   UpdateSequenceControls();
 }
 
 void TEBayFrame::ChooseSequence(int n) {
-  const int count = SequencePageRanges(Status.TotalPages, AppCore().Config.SequenceSize).size();
-  if (n < 1 || n > count || n == CurrentSequence_) return;
-  ClearResults();
+  if (n < 1 || n > FSession->SequenceCount() || n == CurrentSequence()) return;
   RunSequence(n);
 }
 
 void TEBayFrame::UpdateSequenceControls() {
-  const int size = AppCore().Config.SequenceSize;
-  const auto ranges = SequencePageRanges(Status.TotalPages, size);
+  const auto ranges = SequencePageRanges(Status().TotalPages, FSession->Settings().SequenceSize);
   SequencePanel->setVisible(ranges.size() > 1);
-  UpdatingSequenceList_ = true;
+  FUpdatingSequenceList = true;
   if (SequenceList->count() != ranges.size()) {
     SequenceList->clear();
     for (int i = 0; i < ranges.size(); ++i)
       SequenceList->addItem(TranslateFormat(QStringLiteral("SEQUENCE_LIST_ITEM"),
                                             {i + 1, ranges[i].first, ranges[i].second}));
   }
-  SequenceList->setCurrentIndex(CurrentSequence_ - 1);
-  UpdatingSequenceList_ = false;
-  SequenceBackButton->setEnabled(CurrentSequence_ > 1);
-  SequenceNextButton->setEnabled(CurrentSequence_ < ranges.size());
+  SequenceList->setCurrentIndex(CurrentSequence() - 1);
+  FUpdatingSequenceList = false;
+  SequenceBackButton->setEnabled(CurrentSequence() > 1);
+  SequenceNextButton->setEnabled(CurrentSequence() < ranges.size());
 }
 
 void TEBayFrame::RefreshSequence() {
-  if (!CurrentAction_) return;
-  ClearResults();
-  Status.LastPage = (CurrentSequence_ - 1) * AppCore().Config.SequenceSize;
-  RunSequence(CurrentSequence_);
+  FSession->Refresh();
+  UpdateSequenceControls();
 }
 
 void TEBayFrame::CancelSearch() {
-  Items_->CancelAll();
-  PagesRunning_ = false;
-  SetBusy(false);
-  Status.StatusText = Text("PROCESS_CANCELED");
-  Status.ListProgress = Status.DetailsProgress = Status.ImageProgress = -1;
+  FSession->Cancel();
+  if (FBusy) SetBusy(false);
 }
 
 void TEBayFrame::ClearResults() {
-  ListView_->Clear();
-  Items_->Clear();
-  CancelSearch();
+  FSession->Clear();
   SequencePanel->setVisible(false);
-  Status.ListProgress = Status.DetailsProgress = Status.ImageProgress = -1;
 }
 
 void TEBayFrame::NavigateItem(const QString& itemID, bool newTab) {
   Q_UNUSED(newTab);  // the browser panel opens the page (a later release)
-  ListView_->SelectItem(itemID.toUtf8());
-  if (TSimpleItem* item = Items_->FindByID(itemID.toUtf8()); item && Host.RecordViewed) {
+  FListView->SelectItem(itemID.toUtf8());
+  if (TSimpleItem* item = Items()->FindByID(itemID.toUtf8()); item && Host.RecordViewed) {
     Host.RecordViewed(*item);
-    ListView_->Model()->ItemChanged(item->ItemID());  // repaint it green
+    FListView->Model()->ItemChanged(item->ItemID());  // repaint it green
   }
 }
 
 void TEBayFrame::CopyStateTo(TEBayFrame* other) {
   if (!other) return;
-  other->SetSiteID(SiteID_);
+  other->SetSiteID(FSiteID);
   for (int i = 0; i < STDQueryEdit->count(); ++i)
     QuarnLibGui::AddToComboHistory(other->STDQueryEdit, STDQueryEdit->itemText(i));
   for (int i = 0; i < SellerEdit->count(); ++i)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/search/FrameStatus.h"
+#include "core/search/SearchSession.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,17 +16,25 @@ class EShopping;
 class TItemListFrame;
 class TSearchAction;
 class TSimpleItem;
+class TListingSource;
 class TSimpleItemList;
 class TSiteSelector;
-class TXMLDocument;
 
 // A search tab. The main window holds several in its tab strip; each owns its
-// inputs, its listing list and its result list, turns the inputs into a search
-// action, runs it in sequences of result pages, completes the listings with
-// detail calls, and reports its progress in Status and through the signals.
+// inputs, its search session and its result list. It turns the inputs into a
+// search action and shows what its session does with it: the pages of a
+// sequence, the listings completed by detail calls, the progress in Status
+// and through the signals.
 class TEBayFrame : public QWidget {
   Q_OBJECT
  public:
+  // What a tab is made with: where listings come from and how it asks.
+  struct TContext {
+    std::shared_ptr<TListingSource> Source;
+    TSearchSettings Settings;
+    int DefaultSiteID = 77;
+  };
+
   // What the tab needs of the main window; an unset service does nothing.
   struct THost {
     std::function<void(const QString& text, TEBayFrame* tab)> AddAlertMessage;
@@ -37,20 +46,22 @@ class TEBayFrame : public QWidget {
     std::function<bool(const QString& itemID)> IsViewed;
   };
 
-  explicit TEBayFrame(QWidget* parent = nullptr, THost host = {});
+  explicit TEBayFrame(const TContext& context, QWidget* parent = nullptr);
   ~TEBayFrame() override;
 
-  TFrameStatus Status;
   THost Host;
 
-  TSimpleItemList* Items() const { return Items_.get(); }
-  TItemListFrame* ListView() const { return ListView_; }
-  const TSearchAction* CurrentAction() const { return CurrentAction_.get(); }
-  int SiteID() const { return SiteID_; }
+  TSearchSession& Session() const { return *FSession; }
+  TFrameStatus& Status() { return FSession->Status(); }
+  const TFrameStatus& Status() const { return FSession->Status(); }
+  TSimpleItemList* Items() const;
+  TItemListFrame* ListView() const { return FListView; }
+  const TSearchAction* CurrentAction() const { return FSession->Action(); }
+  int SiteID() const { return FSiteID; }
   void SetSiteID(int siteID);
-  int CurrentSequence() const { return CurrentSequence_; }
-  bool GalleryEnabled() const { return GalleryEnabled_; }
-  bool Busy() const { return Busy_; }
+  int CurrentSequence() const { return FSession->CurrentSequence(); }
+  bool GalleryEnabled() const { return FGalleryEnabled; }
+  bool Busy() const { return FBusy; }
   // The full caption of the current search; empty before the first search.
   virtual QString CurrentActionCaption() const;
 
@@ -62,8 +73,9 @@ class TEBayFrame : public QWidget {
   std::unique_ptr<TSearchAction> BuildSearchAction();
   // The search button: with Ctrl the action runs in a new tab, otherwise here.
   void SearchButtonClick(Qt::KeyboardModifiers modifiers);
-  // Runs an action here; Alt held turns the gallery off for this search.
-  void RunSearchAction(const TSearchAction& action,
+  // Runs an action here; Alt held turns the gallery off for this search. An
+  // action that cannot be run (damaged) runs nothing and says why; false then.
+  bool RunSearchAction(const TSearchAction& action,
                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void SearchKeywords(const QString& query, qint64 categoryID = 0);
   void SearchSeller(const QString& sellerID);
@@ -104,29 +116,24 @@ class TEBayFrame : public QWidget {
   virtual void SearchFinished();
   virtual void ItemAdded(int index, TSimpleItem* item);
   virtual void ListCleared();
-  virtual void FirstPageReceived(TXMLDocument& document);
-  virtual void NextPageReceived();
-  virtual void SearchError(const EShopping& error);
-  virtual void DetailsFinished();
+  virtual void FirstPageReceived();
   void SetBusy(bool busy);
   void SetCaption(int typeCode, const QString& caption);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildSearchPage(QWidget* column);
-  void BindItems();
+  void BindSession();
+  void ShowActionInputs(const TSearchAction& action);
   void UpdateSequenceControls();
   void ChooseSequence(int n);
   void ResetSearchPage();
 
-  std::unique_ptr<TSimpleItemList> Items_;
-  TItemListFrame* ListView_ = nullptr;
-  TSiteSelector* SiteSelector_ = nullptr;
-  std::unique_ptr<TSearchAction> CurrentAction_;
-  int SiteID_ = 77;
-  int CurrentSequence_ = 1;
-  bool GalleryEnabled_ = true;
-  bool Busy_ = false;
-  bool PagesRunning_ = false;  // search pages requested and not all answered
-  bool UpdatingSequenceList_ = false;
+  std::unique_ptr<TSearchSession> FSession;
+  TItemListFrame* FListView = nullptr;
+  TSiteSelector* FSiteSelector = nullptr;
+  int FSiteID = 77;
+  bool FGalleryEnabled = true;
+  bool FBusy = false;
+  bool FUpdatingSequenceList = false;
 };

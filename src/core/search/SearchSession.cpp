@@ -1,0 +1,367 @@
+#include "core/search/SearchSession.h"
+
+#include <QTimer>
+#include <algorithm>
+
+#include "core/app/LanguageTable.h"
+#include "core/search/SearchAction.h"
+#include "core/search/SearchSequences.h"
+#include "core/shopping/BaseSearchRequest.h"
+#include "core/shopping/EShopping.h"
+#include "core/shopping/ListingSource.h"
+#include "core/shopping/SimpleItem.h"
+#include "core/shopping/SimpleItemList.h"
+
+TSearchSession::TSearchSession(std::shared_ptr<TListingSource> source, TSearchSettings settings,
+                               QObject* parent)
+    : QObject(parent),
+      FSourceHolder(std::move(source)),
+      FSource(*FSourceHolder),
+      FSettings(std::move(settings)),
+      FItems(std::make_unique<TSimpleItemList>()) {
+  FSettings.SequenceSize = qMax(1, FSettings.SequenceSize);
+  // The session asks for details itself, in its own batches.
+  FItems->SetAutoFetchDetails(false);
+  FItems->OnItemAdded = [this](TSimpleItemList*, int index, TSimpleItem* item) {
+    FStatus.ListedCount = FItems->Count();
+    Q_EMIT ItemAdded(index, item);
+  };
+  FItems->OnItemChanged = [this](TSimpleItemList*, TItemChangeKind kind, TSimpleItem* item, int) {
+    Q_EMIT ItemChanged(item, kind);
+  };
+  FItems->OnCleared = [this](TSimpleItemList*) {
+    FStatus.ListedCount = 0;
+    Q_EMIT Cleared();
+  };
+}
+
+TSearchSession::~TSearchSession() {
+  // No answer may reach a session that is going away; the listings go last.
+  FSource.CancelAll(this);
+  FItems->OnItemAdded = nullptr;
+  FItems->OnItemChanged = nullptr;
+  FItems->OnCleared = nullptr;
+}
+
+QString TSearchSession::Text(const char* key, const QVariantList& args) const {
+  const QString name = QLatin1String(key);
+  if (FSettings.Text) return FSettings.Text(name, args);
+  if (!HasKey(name)) return name;
+  return args.isEmpty() ? TranslateOrKey(name) : TranslateFormat(name, args);
+}
+
+void TSearchSession::SetSequenceSize(int size) {
+  FSettings.SequenceSize = qMax(1, size);
+}
+
+int TSearchSession::SequenceCount() const {
+  return FTotalsKnown ? int(SequencePageRanges(FStatus.TotalPages, FSettings.SequenceSize).size())
+                      : 0;
+}
+
+QList<int> TSearchSession::FailedPages() const {
+  QList<int> pages(FFailedPages.begin(), FFailedPages.end());
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+void TSearchSession::SetBusy(bool busy) {
+  if (FBusy == busy) return;
+  FBusy = busy;
+  Q_EMIT BusyChanged(busy);
+}
+
+void TSearchSession::NewGeneration() {
+  // What is still out belongs to the old generation; what the last run
+  // found (failed pages, warnings) stays readable until the next one starts.
+  ++FGeneration;
+  FSource.CancelAll(this);
+  FDetailQueue.clear();
+  FPagesPending = FBatchesPending = 0;
+  FFirstCall = false;
+}
+
+// ---- runs -------------------------------------------------------------------
+
+bool TSearchSession::Run(const TSearchAction& action) {
+  std::unique_ptr<TBaseSearchRequest> request;
+  QString problem;
+  try {
+    request = action.CreateRequest();
+  } catch (const EShopping& error) {
+    problem = error.Message();
+  }
+  if (!request) {
+    // A damaged or foreign action runs nothing, least of all the previous search.
+    if (problem.isEmpty()) problem = action.RequestType();
+    FRefusedReason = Text("MSG_SEARCH_NOT_RUNNABLE", {problem});
+    FStatus.StatusText = FRefusedReason;
+    Q_EMIT Refused(FRefusedReason);
+    return false;
+  }
+  FRefusedReason.clear();
+  FAction = action.Clone();
+  for (const QString& selector : FSettings.IncludeSelectors)
+    request->IncludeSelector.Add(selector);
+  request->MaxEntries = quint8(qBound(1, FSettings.PageSize, 200));
+  FRequest = std::move(request);
+  StartFirstCall();
+  return true;
+}
+
+void TSearchSession::StartFirstCall() {
+  Clear();
+  FTotalsKnown = false;
+  FCurrentSequence = 1;
+  FStatus.FirstPage = FStatus.LastPage = FStatus.TotalPages = FStatus.TotalItems = 0;
+  FFirstCall = true;
+  FStatus.StatusText = Text("STATUS_LIST_INI");
+  StartRun();
+  RequestPage(1, 0);
+}
+
+void TSearchSession::StartRun() {
+  FPagesAsked = FPagesDone = 0;
+  FPagesEnded = false;
+  FFailedPages.clear();
+  FBatchesAsked = FBatchesDone = FFailedBatches = 0;
+  FWarnings.clear();
+  FNoResults = false;
+  FStatus.ListProgress = 0;
+  FStatus.DetailsProgress = -1;
+  SetBusy(true);
+  Q_EMIT Started();
+}
+
+void TSearchSession::RunSequence(int n) {
+  if (!FRequest) return;
+  const auto ranges = SequencePageRanges(FStatus.TotalPages, FSettings.SequenceSize);
+  if (!FTotalsKnown || ranges.isEmpty()) {
+    // Without a first page there are no sequences yet: ask for it again.
+    StartFirstCall();
+    return;
+  }
+  n = qBound(1, n, int(ranges.size()));
+  Clear();
+  FCurrentSequence = n;
+  const auto [first, last] = ranges[n - 1];
+  FStatus.FirstPage = first;
+  FStatus.LastPage = first - 1;
+  FStatus.StatusText = Text("STATUS_LIST_RUN");
+  StartRun();
+  for (int page = first; page <= last; ++page)
+    RequestPage(page, 0);
+}
+
+void TSearchSession::Refresh() {
+  if (!FRequest) return;
+  RunSequence(FCurrentSequence);
+}
+
+void TSearchSession::Cancel() {
+  const bool wasBusy = FBusy;
+  NewGeneration();
+  FStatus.ListProgress = FStatus.DetailsProgress = FStatus.ImageProgress = -1;
+  if (wasBusy) FStatus.StatusText = Text("PROCESS_CANCELED");
+  SetBusy(false);
+}
+
+void TSearchSession::Clear() {
+  Cancel();
+  FItems->Clear();
+  FStatus.ListedCount = 0;
+}
+
+// ---- pages ------------------------------------------------------------------
+
+void TSearchSession::RequestPage(int page, int attempt) {
+  if (attempt == 0) {
+    ++FPagesAsked;
+    ++FPagesPending;
+  }
+  const quint64 generation = FGeneration;
+  try {
+    FSource.FetchPage(*FRequest, page, this, [this, generation, attempt](TListingPage& answer) {
+      PageArrived(generation, attempt, answer);
+    });
+  } catch (const EShopping& error) {
+    // Reported like any failed page, after the caller has finished its step.
+    QTimer::singleShot(0, this, [this, generation, page, message = error.Message()] {
+      TListingPage failed;
+      failed.Page = page;
+      failed.Failed = true;
+      failed.Error = message;
+      PageArrived(generation, 1, failed);
+    });
+  }
+}
+
+void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& page) {
+  if (generation != FGeneration) return;
+  if (page.Failed && attempt == 0) {
+    const int number = page.Page;
+    QTimer::singleShot(FSettings.RetryDelayMs, this, [this, generation, number] {
+      if (generation == FGeneration) RequestPage(number, 1);
+    });
+    return;
+  }
+  --FPagesPending;
+  ++FPagesDone;
+  FStatus.ListProgress = FPagesAsked > 0 ? FPagesDone * 100 / FPagesAsked : 100;
+  const bool firstCall = FFirstCall;
+  FFirstCall = false;
+
+  if (page.Failed) {
+    FFailedPages.insert(page.Page);
+    Q_EMIT PageFailed(page.Page, page.Error);
+  } else if (page.NoResults) {
+    if (firstCall) {
+      FNoResults = true;
+      FTotalsKnown = true;
+      FStatus.TotalPages = FStatus.TotalItems = 0;
+      FStatus.StatusText = Text("MSG_NO_ITEMS_FOUND");
+      Q_EMIT NoResults(FStatus.StatusText);
+    }
+  } else {
+    for (const QString& warning : page.Warnings) {
+      if (FWarnings.contains(warning)) continue;
+      FWarnings << warning;
+      Q_EMIT Warning(warning);
+    }
+    for (const QString& error : page.ItemErrors)
+      Q_EMIT ItemError(error);
+    if (page.TotalPages >= 0) FStatus.TotalPages = page.TotalPages;
+    if (page.TotalItems >= 0) FStatus.TotalItems = page.TotalItems;
+    if (firstCall) {
+      FTotalsKnown = true;
+      FStatus.FirstPage = 1;
+      FStatus.LastPage = 0;
+    }
+    ++FStatus.LastPage;
+    for (auto& item : page.Items) {
+      const QByteArray id = item->ItemID();
+      FItems->Add(std::move(item));
+      if (FSettings.FetchDetails && !id.isEmpty()) QueueDetails(id);
+    }
+    if (firstCall) {
+      FStatus.StatusText = Text("STATUS_LIST_RUN");
+      Q_EMIT FirstPageReceived();
+    }
+    Q_EMIT PageReceived(page.Page);
+    if (firstCall) {
+      const int last = qMin(FSettings.SequenceSize, FStatus.TotalPages);
+      for (int next = 2; next <= last; ++next)
+        RequestPage(next, 0);
+      FStatus.ListProgress = FPagesAsked > 0 ? FPagesDone * 100 / FPagesAsked : 100;
+    }
+  }
+  CheckEnd();
+}
+
+// ---- details ----------------------------------------------------------------
+
+void TSearchSession::QueueDetails(const QByteArray& itemID) {
+  FDetailQueue << itemID;
+  if (FDetailQueue.size() >= FSource.DetailBatchSize()) SendDetails(false);
+}
+
+void TSearchSession::SendDetails(bool all) {
+  const int batch = qMax(1, FSource.DetailBatchSize());
+  while (FDetailQueue.size() >= batch || (all && !FDetailQueue.isEmpty())) {
+    const QByteArrayList ids = FDetailQueue.mid(0, batch);
+    FDetailQueue.remove(0, ids.size());
+    RequestDetails(ids, 0);
+  }
+}
+
+void TSearchSession::RequestDetails(const QByteArrayList& itemIDs, int attempt) {
+  if (attempt == 0) {
+    ++FBatchesAsked;
+    ++FBatchesPending;
+    if (FStatus.DetailsProgress < 0) FStatus.DetailsProgress = 0;
+  }
+  const quint64 generation = FGeneration;
+  const int siteID = qMax(0, FRequest ? int(FRequest->SiteID) : 0);
+  try {
+    FSource.FetchDetails(siteID, itemIDs, this,
+                         [this, generation, attempt](TListingDetails& answer) {
+                           DetailsArrived(generation, attempt, answer);
+                         });
+  } catch (const EShopping& error) {
+    QTimer::singleShot(0, this, [this, generation, itemIDs, message = error.Message()] {
+      TListingDetails failed;
+      failed.ItemIDs = itemIDs;
+      failed.Failed = true;
+      failed.Error = message;
+      DetailsArrived(generation, 1, failed);
+    });
+  }
+}
+
+void TSearchSession::DetailsArrived(quint64 generation, int attempt, TListingDetails& details) {
+  if (generation != FGeneration) return;
+  if (details.Failed && attempt == 0) {
+    QTimer::singleShot(FSettings.RetryDelayMs, this, [this, generation, ids = details.ItemIDs] {
+      if (generation == FGeneration) RequestDetails(ids, 1);
+    });
+    return;
+  }
+  --FBatchesPending;
+  ++FBatchesDone;
+  FStatus.DetailsProgress = FBatchesAsked > 0 ? FBatchesDone * 100 / FBatchesAsked : 100;
+  if (FPagesEnded) FStatus.StatusText = Text("STATUS_ITEM_RUN");
+  if (details.Failed) {
+    ++FFailedBatches;
+    Q_EMIT DetailsFailed(int(details.ItemIDs.size()), details.Error);
+  } else {
+    for (const QString& warning : details.Warnings) {
+      if (FWarnings.contains(warning)) continue;
+      FWarnings << warning;
+      Q_EMIT Warning(warning);
+    }
+    for (const auto& [itemID, update] : details.Updates) {
+      // Only listings of this search: an answer never adds one.
+      if (!FItems->FindByID(itemID)) continue;
+      try {
+        FItems->ApplyItemUpdate(itemID, update);
+      } catch (const EShopping& error) {
+        Q_EMIT ItemError(error.Message());
+      }
+    }
+  }
+  CheckEnd();
+}
+
+// ---- the end ----------------------------------------------------------------
+
+void TSearchSession::CheckEnd() {
+  if (FPagesPending > 0) return;
+  if (!FPagesEnded) {
+    FPagesEnded = true;
+    FStatus.ListProgress = -1;
+    if (!FNoResults) FStatus.StatusText = Text("STATUS_LIST_END");
+    // The last, incomplete batch goes out once the pages are in.
+    SendDetails(true);
+    if (FBatchesPending > 0) FStatus.StatusText = Text("STATUS_ITEM_RUN");
+  }
+  if (FBatchesPending > 0) return;
+  Finish();
+}
+
+void TSearchSession::Finish() {
+  FStatus.ListProgress = FStatus.DetailsProgress = -1;
+  if (!FFailedPages.isEmpty())
+    FStatus.StatusText = Text("STATUS_PAGES_FAILED", {int(FFailedPages.size()), FPagesAsked});
+  else if (FFailedBatches > 0)
+    FStatus.StatusText = Text("STATUS_DETAILS_FAILED", {FFailedBatches, FBatchesAsked});
+  else if (!FWarnings.isEmpty())
+    FStatus.StatusText = Text("STATUS_EBAY_WARNING", {FWarnings.first()});
+  else if (FNoResults)
+    FStatus.StatusText = Text("MSG_NO_ITEMS_FOUND");
+  else if (FBatchesAsked > 0)
+    FStatus.StatusText = Text("STATUS_ITEM_END");
+  else
+    FStatus.StatusText = Text("STATUS_LIST_END");
+  SetBusy(false);
+  Q_EMIT Finished();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+
+#include "core/shopping/ListingSource.h"
+
+class THTTPThreadManager;
+
+// Listings from eBay's Shopping API: FindItemsAdvanced pages, GetMultipleItems
+// detail batches of ten and GeteBayTime, each a call through the scheduler
+// owned by the caller's context, so a context that goes takes its calls along.
+class TShoppingListingSource : public TListingSource {
+ public:
+  explicit TShoppingListingSource(THTTPThreadManager& scheduler);
+
+  void FetchPage(const TBaseSearchRequest& search, int page, QObject* context,
+                 TPageHandler handler) override;
+  void FetchDetails(int siteID, const QByteArrayList& itemIDs, QObject* context,
+                    TDetailsHandler handler) override;
+  void FetchTime(QObject* context, TTimeHandler handler) override;
+  void CancelAll(QObject* context) override;
+  int DetailBatchSize() const override;
+
+  // The page handler's work on a received body, without a scheduler.
+  static void ReadPage(const QByteArray& body, TListingPage& page);
+  // The detail handler's work on a received body.
+  static void ReadDetails(const QByteArray& body, TListingDetails& details);
+
+ private:
+  QPointer<THTTPThreadManager> FScheduler;
+};
