@@ -166,12 +166,12 @@ void BM_GroupByCategoryPath(benchmark::State& state) {
   model.SetCategoryLookup(&Tree());
   Fill(model);
   for (auto _ : state) {
-    model.SetListMode(TItemListModel::ByCategoryPath);
+    model.SetListMode(TItemListModel::TListMode::ByCategoryPath);
     state.PauseTiming();
-    model.SetListMode(TItemListModel::Flat);
+    model.SetListMode(TItemListModel::TListMode::Flat);
     state.ResumeTiming();
   }
-  model.SetListMode(TItemListModel::ByCategoryPath);
+  model.SetListMode(TItemListModel::TListMode::ByCategoryPath);
   int groups = 0;
   model.ForEachRow([&](TItemListRow& row) { groups += row.IsGroup() ? 1 : 0; });
   state.counters["group_rows"] = groups;
@@ -185,9 +185,9 @@ void BM_BackToFlat(benchmark::State& state) {
   Fill(model);
   for (auto _ : state) {
     state.PauseTiming();
-    model.SetListMode(TItemListModel::ByCategoryPath);
+    model.SetListMode(TItemListModel::TListMode::ByCategoryPath);
     state.ResumeTiming();
-    model.SetListMode(TItemListModel::Flat);
+    model.SetListMode(TItemListModel::TListMode::Flat);
   }
 }
 BENCHMARK(BM_BackToFlat)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -196,7 +196,7 @@ void BM_SortGroupedByPrice(benchmark::State& state) {
   TItemListModel model;
   model.SetCategoryLookup(&Tree());
   Fill(model);
-  model.SetListMode(TItemListModel::ByCategoryPath);
+  model.SetListMode(TItemListModel::TListMode::ByCategoryPath);
   bool ascending = true;
   for (auto _ : state) {
     model.SetSortColumn(TItemListColumns::Price, ascending);

@@ -1,5 +1,5 @@
 // Program entry: window font, boot screen, main window (whose creation runs the
-// start-up sequence), message loop; the main window's destruction runs the
+// start-up sequence), message loop; closing the main window runs the
 // close-down sequence.
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +10,7 @@
 #include "core/app/AppCore.h"
 #include "core/app/VersionInfo.h"
 #include "gui/app/NagScreen.h"
+#include "gui/app/QuarnApplication.h"
 #include "gui/app/QuarnMainForm.h"
 #include "gui/app/SingleInstanceGuard.h"
 #include "gui/common/QuarnLibGui.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  QApplication app(argc, argv);
+  TQuarnApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarn"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quarn"));
   QApplication::setFont(QuarnLibGui::ChooseWindowFont());

@@ -2,11 +2,11 @@
 // chosen explicitly.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "gui/app/QuarnApplication.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TQuarnApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -193,7 +193,7 @@ TEST_F(ItemListFrameTest, GroupsOpenIndentAndSelectItemFindsRowsInside) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
   Add(*frame, "1", 10000, "21");
   Add(*frame, "2", 10000);
-  frame->SetListMode(TItemListModel::ByCategoryPath);
+  frame->SetListMode(TItemListModel::TListMode::ByCategoryPath);
   QTreeView* list = frame->ItemList;
   EXPECT_EQ(list->indentation(), TItemListFrame::kGroupIndent);
   const QModelIndex technik = list->model()->index(0, 0);
@@ -208,7 +208,7 @@ TEST_F(ItemListFrameTest, GroupsOpenIndentAndSelectItemFindsRowsInside) {
   EXPECT_TRUE(list->selectionModel()->isRowSelected(frame->FindRow("3").row(),
                                                     frame->FindRow("3").parent()));
 
-  frame->SetListMode(TItemListModel::Flat);
+  frame->SetListMode(TItemListModel::TListMode::Flat);
   EXPECT_EQ(frame->FocusedItemID(), QByteArray("3"));  // regrouping keeps the focus
   EXPECT_EQ(list->indentation(), 0);
   EXPECT_EQ(list->model()->rowCount(), 3);

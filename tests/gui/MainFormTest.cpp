@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "common/TempProgramFolder.h"
@@ -76,6 +78,36 @@ TEST_F(MainFormTest, StartsWithCaptionAndBootTextsAndWritesSettingsAtClose) {
       ini.ValueExists(QStringLiteral("Network"), QStringLiteral("MaxConcurentConnections")));
 }
 
+// A slot that throws (as a missing text does) is reported and the program goes
+// on; closing the window writes everything once, and a side bar that never
+// showed keeps its stored width.
+TEST_F(MainFormTest, ThrowingSlotsAreReportedAndClosingWritesOnce) {
+  Folder.Write(QStringLiteral("settings/prefs.ini"),
+               "[Application]\nLanguage=English\n[SideBar]\nWidth=333\n"
+               "[Connection]\n[Network]\n");
+  {
+    TQuarnMainForm form(Options());
+    ASSERT_TRUE(form.RunStartup()) << qPrintable(form.StartupError());
+    form.show();
+    QTimer::singleShot(0, &form, [] { Translate(QStringLiteral("NO_SUCH_TEXT_KEY")); });
+    QTest::qWait(50);
+    ASSERT_GT(form.Alerts()->Count(), 0);
+    const TAlertWindow::Message& last = form.Alerts()->MessageAt(form.Alerts()->Count() - 1);
+    EXPECT_EQ(last.Kind, TAlertKind::Error);
+    EXPECT_TRUE(last.Text.contains(QStringLiteral("NO_SUCH_TEXT_KEY"))) << qPrintable(last.Text);
+    EXPECT_TRUE(form.isVisible());
+
+    form.close();
+    const TIniFile ini(Folder.File(QStringLiteral("settings/prefs.ini")));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("SideBar"), QStringLiteral("Width"), 0), 333);
+    EXPECT_TRUE(QFile::exists(Folder.File(QStringLiteral("settings/ListedItems.txt"))));
+    Folder.Write(QStringLiteral("settings/ListedItems.txt"), "written after close");
+  }
+  EXPECT_EQ(Folder.Read(QStringLiteral("settings/ListedItems.txt")),
+            QByteArray("written after close"))
+      << "the window's end must not run the close-down a second time";
+}
+
 TEST_F(MainFormTest, AFailedStartLeavesPrefsUntouched) {
   const QByteArray prefs = "[Application]\nLanguage=Klingonisch\n[Connection]\n[Network]\n";
   Folder.Write(QStringLiteral("settings/prefs.ini"), prefs);
@@ -97,7 +129,7 @@ class FakeTab : public TEBayFrame {
  public:
   using TEBayFrame::TEBayFrame;
   void Start(const QString& caption) {
-    SetCaption(1, caption);
+    SetCaption(TSearchKind::Category, caption);
     SearchStarted();
   }
   void Finish() { SearchFinished(); }
@@ -145,8 +177,8 @@ TEST_F(MainWindowTest, TabsKeepTheirNumbersAndLongCaptionsAreCut) {
   EXPECT_EQ(Form->TabStrip()->tabToolTip(1), caption41);
   EXPECT_EQ(Form->TabStrip()->tabTextColor(1), QColor(Qt::red));
   EXPECT_FALSE(Form->TabStrip()->tabIcon(1).isNull());  // type code 1
-  EXPECT_TRUE(TQuarnMainForm::SearchTypeIcon(0).isNull());
-  EXPECT_TRUE(TQuarnMainForm::SearchTypeIcon(5).isNull());
+  EXPECT_TRUE(TQuarnMainForm::SearchTypeIcon(TSearchKind::Other).isNull());
+  EXPECT_TRUE(TQuarnMainForm::SearchTypeIcon(TSearchKind::Plain).isNull());
   Tab(1)->Start(QStringLiteral("R&B"));
   EXPECT_EQ(Form->TabStrip()->tabText(1), QStringLiteral("R&&B"));
   EXPECT_EQ(Form->TabStrip()->tabToolTip(1), QString());
@@ -217,8 +249,8 @@ TEST_F(MainWindowTest, FullScreenIsStoredAndRestored) {
 TEST_F(MainWindowTest, NotificationsAndTheirLinks) {
   Form->NewSearchTab();
   Form->SelectSearchTab(0);
-  Form->AddAlertMessage(QStringLiteral("plain"), nullptr, false, 0);
-  Form->AddAlertMessage(QStringLiteral("bid"), Tab(1), true, 2);
+  Form->AddAlertMessage(QStringLiteral("plain"), nullptr, false, TAlertKind::Notice);
+  Form->AddAlertMessage(QStringLiteral("bid"), Tab(1), true, TAlertKind::NewBid);
   EXPECT_EQ(Form->Alerts()->Count(), 2);
   EXPECT_EQ(Form->Alerts()->Current(), 1);
   Form->ShowFavoritesUnit();

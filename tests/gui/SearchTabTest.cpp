@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -89,10 +90,14 @@ std::vector<std::string> LiveCatalogue() {
 TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   StartProgram(LiveCatalogue());
   TEBayFrame* tab = Form->CurrentSearchTab();
+  QSignalSpy begins(tab, &TEBayFrame::OnSearchBegin);
+  QSignalSpy ends(tab, &TEBayFrame::OnSearchEnd);
   Search(tab, QStringLiteral("neu"));
   EXPECT_TRUE(tab->Busy());
   EXPECT_EQ(Form->TabStrip()->tabTextColor(0), QColor(Qt::red));
   ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); })) << "the search never finished";
+  EXPECT_EQ(begins.count(), 1);
+  EXPECT_EQ(ends.count(), 1);
 
   // The first sequence (two pages of 50) with details from the detail calls.
   TSimpleItemList* items = tab->Items();

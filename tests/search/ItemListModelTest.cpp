@@ -156,7 +156,7 @@ TEST_F(ItemListModel, ColoursFollowViewedWatchedFilterAndRowParity) {
 
   EXPECT_FALSE(one.data(M::BackgroundColorRole).isValid());
   EXPECT_EQ(two.data(M::BackgroundColorRole).toUInt(), M::kOddBackground);
-  Model.SetListMode(M::ByListed);
+  Model.SetListMode(M::TListMode::ByListed);
   EXPECT_EQ(Model.index(0, 0).data(M::BackgroundColorRole).toUInt(), M::kGroupBackground);
 }
 
@@ -211,7 +211,7 @@ TEST_F(ItemListModel, SortKeysOfNumbersTextsAndCategories) {
 }
 
 TEST_F(ItemListModel, GroupsSortByTheirListingCountAndKeepTheirPlaces) {
-  Model.SetListMode(M::ByCategory);
+  Model.SetListMode(M::TListMode::ByCategory);
   for (const char* id : {"a1", "a2", "a3"})
     Add(id, "21");
   Add("loose", "");
@@ -243,7 +243,7 @@ TEST_F(ItemListModel, ListModesRegroupAndLeaveNoStrayGroupRows) {
   Add("4", "999");  // not in the tree
   Add("5", "");
 
-  Model.SetListMode(M::ByCategoryPath);
+  Model.SetListMode(M::TListMode::ByCategoryPath);
   EXPECT_EQ(Order(), QStringList({"[Sammeln]", "[Technik]", "4", "5"}));
   const QModelIndex sammeln = Model.index(0, 0);
   EXPECT_EQ(Order(sammeln), QStringList({"[Figuren]"}));
@@ -253,16 +253,16 @@ TEST_F(ItemListModel, ListModesRegroupAndLeaveNoStrayGroupRows) {
   EXPECT_EQ(Text(QModelIndex(), 0, C::Left), QStringLiteral("(2 items)"));
   EXPECT_EQ(Text(QModelIndex(), 0, C::Price), QString());
 
-  Model.SetListMode(M::ByCategory);  // rebuilt, not stacked on the old groups
+  Model.SetListMode(M::TListMode::ByCategory);  // rebuilt, not stacked on the old groups
   EXPECT_EQ(Order(), QStringList({"[Sammeln > Figuren > Star Wars]", "[Sammeln > Figuren]",
                                   "[Technik > Kameras]", "[Unknown]", "5"}));
   EXPECT_EQ(GroupRows(), 4);
 
-  Model.SetListMode(M::ByListed);
+  Model.SetListMode(M::TListMode::ByListed);
   EXPECT_EQ(Order(), QStringList({"[New items]", "[Listed before]"}));
   EXPECT_EQ(Order(Model.index(1, 0)), QStringList({"3"}));
 
-  Model.SetListMode(M::Flat);
+  Model.SetListMode(M::TListMode::Flat);
   EXPECT_EQ(GroupRows(), 0);
   EXPECT_EQ(Model.rowCount(), 5);
   EXPECT_EQ(Model.ShownCount(), 5);
@@ -270,13 +270,13 @@ TEST_F(ItemListModel, ListModesRegroupAndLeaveNoStrayGroupRows) {
     EXPECT_FALSE(Model.hasChildren(Model.index(r, 0)));
 
   // New listings go straight into their groups.
-  Model.SetListMode(M::ByCategoryPath);
+  Model.SetListMode(M::TListMode::ByCategoryPath);
   Add("6", "21");
   EXPECT_EQ(Order(Model.index(0, 0, Model.index(1, 0))), QStringList({"2", "6"}));
 }
 
 TEST_F(ItemListModel, AFilterKeepsNewRowsOutOfTheGroups) {
-  Model.SetListMode(M::ByCategory);
+  Model.SetListMode(M::TListMode::ByCategory);
   int filtered = 0;
   Model.FilterRow = [&](TItemListRow& row) {
     ++filtered;
@@ -289,7 +289,7 @@ TEST_F(ItemListModel, AFilterKeepsNewRowsOutOfTheGroups) {
 }
 
 TEST_F(ItemListModel, RemoveAndClearForgetTheNumbersAndEmptyGroups) {
-  Model.SetListMode(M::ByCategory);
+  Model.SetListMode(M::TListMode::ByCategory);
   Add("1", "21");
   Add("2", "21");
   Add("3", "111");
@@ -334,7 +334,7 @@ TEST_F(ItemListModel, StaysConsistentUnderTheModelTester) {
     Add(QByteArray::number(i), categories[i % 6], 10000 * (i % 7), i % 11);
   int removed = 0;
   for (int mode : {2, 1, 3, 2, 0, 2}) {
-    Model.SetListMode(mode);
+    Model.SetListMode(M::TListMode(mode));
     Add(QByteArray::number(100 + mode), categories[mode]);
     for (int column : {int(C::Price), int(C::Title), int(C::Left)}) {
       Model.HeaderClick(column);
@@ -342,7 +342,7 @@ TEST_F(ItemListModel, StaysConsistentUnderTheModelTester) {
     }
     ASSERT_TRUE(Model.RemoveItem(QByteArray::number(++removed * 7)));
   }
-  Model.SetListMode(M::ByCategoryPath);
+  Model.SetListMode(M::TListMode::ByCategoryPath);
   Model.RemoveItem(Model.RowAt(Model.index(0, 0)));
   Model.Clear();
   Add("x", "21");

@@ -156,7 +156,7 @@ TEST_F(SearchActionListTest, SavedSearchesReadFoldersAndFallBackToTheExamples) {
   EXPECT_EQ(tree.Items(0)->Caption(), "leica m6");
   EXPECT_EQ(tree.Items(0)->CallsCount(), 3);
   EXPECT_EQ(tree.Items(2)->Caption(), "Analoge Kameras nach Merkmalen");
-  EXPECT_EQ(tree.Items(2)->SearchTypeCode(), 7);
+  EXPECT_EQ(tree.Items(2)->Kind(), TSearchKind::Attributes);
   TSearchActionList* cameras = tree.Folders(1);
   ASSERT_NE(cameras, nullptr);
   EXPECT_EQ(tree.Items(1), nullptr);

@@ -68,7 +68,7 @@ TEST_F(SearchActionTest, NewActionIsUndefinedMadeNowAndRunOnce) {
   EXPECT_EQ(action.CallsCount(), 1);
   EXPECT_FALSE(action.IsSearchRequest());
   EXPECT_EQ(action.CreateRequest(), nullptr);
-  EXPECT_EQ(action.SearchTypeCode(), 0);
+  EXPECT_EQ(action.Kind(), TSearchKind::Other);
   EXPECT_EQ(action.Caption(), "");
 
   // Texts that are empty, broken or of another root give the same new action.
@@ -152,7 +152,7 @@ TEST_F(SearchActionTest, RequestsRoundTripThroughTheAction) {
   EXPECT_EQ(action.Root().SelectSingleNode("./Data").Attribute("Version"),
             AppCore().Version.VersionString);
   EXPECT_TRUE(action.IsSearchRequest());
-  EXPECT_EQ(action.SearchTypeCode(), 2);
+  EXPECT_EQ(action.Kind(), TSearchKind::Keywords);
   EXPECT_EQ(action.CallsCount(), 1);
 
   const std::unique_ptr<TBaseSearchRequest> created = action.CreateRequest();
@@ -177,19 +177,31 @@ TEST_F(SearchActionTest, RequestsRoundTripThroughTheAction) {
   EXPECT_EQ(changed.Root().SelectNodes("./Data").size(), 1u);
   EXPECT_EQ(changed.Root().FirstChildElement().NodeName(), "Data");
   EXPECT_EQ(changed.CustomCaption(), "x");
-  EXPECT_EQ(changed.SearchTypeCode(), 3);
+  EXPECT_EQ(changed.Kind(), TSearchKind::Seller);
 }
 
-TEST_F(SearchActionTest, SearchTypeCodesFollowTheType) {
-  const std::pair<const char*, int> cases[] = {
-      {"TCategorySearchRequest", 1}, {"TAdvancedSearchRequest", 2},
-      {"TSellerSearchRequest", 3},   {"Attributes", 7},
-      {"TBaseSearchRequest", 0},     {"Undefined", 0},
-      {"tcategorysearchrequest", 0}};
-  for (const auto& [type, code] : cases) {
+// Every kind round-trips through its stored name, and its request class
+// writes that name again.
+TEST_F(SearchActionTest, SearchKindsFollowTheStoredType) {
+  const std::pair<const char*, TSearchKind> cases[] = {
+      {"TCategorySearchRequest", TSearchKind::Category},
+      {"TAdvancedSearchRequest", TSearchKind::Keywords},
+      {"TSellerSearchRequest", TSearchKind::Seller},
+      {"Attributes", TSearchKind::Attributes},
+      {"TBaseSearchRequest", TSearchKind::Plain},
+      {"Undefined", TSearchKind::Other},
+      {"tcategorysearchrequest", TSearchKind::Other}};
+  for (const auto& [type, kind] : cases) {
     TSearchAction action;
     action.SetRequestType(QString::fromLatin1(type));
-    EXPECT_EQ(action.SearchTypeCode(), code) << type;
+    EXPECT_EQ(action.Kind(), kind) << type;
+    EXPECT_EQ(action.IsSearchRequest(), SearchKindHasRequest(kind)) << type;
+    if (kind == TSearchKind::Other) continue;
+    EXPECT_EQ(SearchKindTypeName(kind), QLatin1String(type));
+    if (std::unique_ptr<TBaseSearchRequest> request = TBaseSearchRequest::Create(kind)) {
+      EXPECT_EQ(request->Kind(), kind);
+      EXPECT_EQ(request->SaveData()->DocumentElement().Attribute("Type"), QLatin1String(type));
+    }
   }
 }
 
@@ -200,7 +212,7 @@ TEST_F(SearchActionTest, AttributeSearchesKeepTheirPairsAndShowOnlyTheCustomCapt
       {QStringLiteral("not a name"), QStringLiteral("left out")}};
   TSearchAction action(QStringLiteral("Attributes"), pairs);
   EXPECT_EQ(action.RequestType(), "Attributes");
-  EXPECT_EQ(action.SearchTypeCode(), 7);
+  EXPECT_EQ(action.Kind(), TSearchKind::Attributes);
   EXPECT_FALSE(action.IsSearchRequest());
   EXPECT_EQ(action.CreateRequest(), nullptr);
   EXPECT_EQ(action.FingerprintText(), "SiteID=77;AttributeSearchURL=http://search/?a=1&b=<2>;");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/shopping/EShopping.h"
+#include "core/shopping/MultipleItemsMinimalDataRequest.h"
 #include "core/shopping/PendingIDList.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
@@ -87,6 +88,32 @@ TEST(SimpleItemList, ClearRaisesOnClearedBeforeTheListingsGo) {
   EXPECT_EQ(q.List.IndexOfID("1"), -1);
 }
 
+// Numbers queued for a detail call (a batch not yet full) or pending for an
+// itemize run belong to the listings of the moment: after Clear or CancelAll
+// they must not go out with the next search's first batch.
+TEST(SimpleItemList, ClearAndCancelAllForgetQueuedAndPendingNumbers) {
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "Clear" : "CancelAll");
+    TSimpleItemList list;  // details on, no scheduler: numbers only queue
+    for (const char* id : {"11", "12", "13"}) {
+      auto item = std::make_unique<TSimpleItem>();
+      item->SetItemID(id);
+      list.Add(std::move(item));
+    }
+    list.ItemItemizeBegin();
+    list.ItemItemize("99");
+    ASSERT_EQ(list.DetailsRequest()->ItemIDs.size(), 3);
+    ASSERT_TRUE(list.IsPending("99"));
+    if (clear)
+      list.Clear();
+    else
+      list.CancelAll();
+    EXPECT_TRUE(list.DetailsRequest()->ItemIDs.isEmpty());
+    EXPECT_FALSE(list.IsPending("99"));
+    list.ItemItemizeEnd();  // nothing left to send: no scheduler needed
+  }
+}
+
 TEST(SimpleItemList, ListingsForgetADeadOwner) {
   auto* list = new TSimpleItemList;
   list->SetAutoFetchDetails(false);
@@ -132,10 +159,10 @@ TEST(SimpleItemList, ApplyItemNodeRaisesChangesInOrder) {
        "<ItemID>8</ItemID><ConvertedCurrentPrice>8</ConvertedCurrentPrice>"}));
   q.List.ApplyItemNode("7", second.Item(0));
   q.List.ApplyItemNode("8", second.Item(1));
-  EXPECT_EQ(
-      changes,
-      std::vector<TChange>(
-          {{ickPictures, "7", 0}, {ickPrice, "7", 0}, {ickEnded, "7", 0}, {ickPrice, "8", 1}}));
+  EXPECT_EQ(changes, std::vector<TChange>({{TItemChangeKind::Pictures, "7", 0},
+                                           {TItemChangeKind::Price, "7", 0},
+                                           {TItemChangeKind::Ended, "7", 0},
+                                           {TItemChangeKind::Price, "8", 1}}));
   EXPECT_EQ(q.List.Count(), 2);
   EXPECT_EQ(q.List.Items(1)->BuyItNowPrice, 80000);
 }

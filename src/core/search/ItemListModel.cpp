@@ -216,7 +216,7 @@ void TItemListModel::AddItem(TSimpleItem* item) {
     const QModelIndex first = IndexOfRow(raw, 0);
     Q_EMIT dataChanged(first, first.siblingAtColumn(C::kCount - 1));
   } else {
-    Insert(ListMode_ != Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
+    Insert(ListMode_ != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
   }
   if (!raw->ListedBefore && AddListed) AddListed(id);
   Q_EMIT OnSortStateChange(true);
@@ -344,7 +344,7 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
   if (!row.IsListing() || !row.Subject) return nullptr;
   const TSimpleItem& item = *row.Subject;
   switch (ListMode_) {
-    case ByCategory: {
+    case TListMode::ByCategory: {
       const QByteArray& id = item.PrimaryCategoryID;
       if (id.isEmpty()) return nullptr;
       if (TItemListRow* group = CategoryGroups_.value(id, nullptr)) return group;
@@ -352,7 +352,7 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
       if (caption.isEmpty()) caption = TItemListTexts::Lang("ILC_LEFT_ITEM_UNKNOWN");
       return MakeGroup(nullptr, TItemListRow::CategoryGroup, caption, id, notify);
     }
-    case ByCategoryPath: {
+    case TListMode::ByCategoryPath: {
       const QByteArray& id = item.PrimaryCategoryID;
       if (id.isEmpty()) return nullptr;
       TItemListRow* parent = nullptr;
@@ -365,7 +365,7 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
       }
       return parent;
     }
-    case ByListed: {
+    case TListMode::ByListed: {
       const QString caption = TItemListTexts::Lang(row.ListedBefore ? "GROUP_MODE_LISTED_LISTED"
                                                                     : "GROUP_MODE_LISTED_NEW");
       if (TItemListRow* group = CaptionGroups_.value(caption, nullptr)) return group;
@@ -376,8 +376,8 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
   }
 }
 
-void TItemListModel::SetListMode(int mode) {
-  if (mode < Flat || mode > ByListed || mode == ListMode_) return;
+void TItemListModel::SetListMode(TListMode mode) {
+  if (mode == ListMode_) return;
   beginResetModel();
   // Take every listing row out of the tree in tree order; the group rows go.
   TRows listings;
@@ -395,7 +395,7 @@ void TItemListModel::SetListMode(int mode) {
   CategoryGroups_.clear();
   CaptionGroups_.clear();
   ListMode_ = mode;
-  Top_.reserve(mode == Flat ? listings.size() : 0);
+  Top_.reserve(mode == TListMode::Flat ? listings.size() : 0);
   for (auto& r : listings) {
     TItemListRow* group = GroupFor(*r, false);
     Insert(group, std::move(r), false);

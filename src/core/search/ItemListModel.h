@@ -40,7 +40,8 @@ class TItemListModel : public QAbstractItemModel {
     ImageIndexRole,               // int: 0 picture, 1 new, 2 used; none: no image
   };
 
-  enum TListMode { Flat = 0, ByCategory = 1, ByCategoryPath = 2, ByListed = 3 };
+  enum class TListMode { Flat = 0, ByCategory = 1, ByCategoryPath = 2, ByListed = 3 };
+  Q_ENUM(TListMode)
 
   static constexpr quint32 kHighlightColor = 0xFF0000FFu;  // filter highlight: blue
   static constexpr quint32 kViewedColor = 0xFF008000u;     // green
@@ -106,9 +107,9 @@ class TItemListModel : public QAbstractItemModel {
   QString CellText(const TItemListRow& row, int column) const;
 
   // --- grouping ---
-  int ListMode() const { return ListMode_; }
+  TListMode ListMode() const { return ListMode_; }
   // Regroups every listing row for the mode (0 to 3); others are ignored.
-  void SetListMode(int mode);
+  void SetListMode(TListMode mode);
 
   // --- sorting ---
   int SortColumn() const { return Columns_.SortColumn; }
@@ -142,7 +143,7 @@ class TItemListModel : public QAbstractItemModel {
  Q_SIGNALS:
   // On: rows were added and may be out of order. Off: just sorted.
   void OnSortStateChange(bool outOfOrder);
-  void ListModeChanged(int mode);
+  void ListModeChanged(TListMode mode);
   void SortChanged(int column, bool ascending);
 
  private:
@@ -169,7 +170,7 @@ class TItemListModel : public QAbstractItemModel {
   QHash<QString, TItemListRow*> CaptionGroups_;      // caption -> top-level caption group
   QHash<QByteArray, QList<TCategoryLookup::TPathEntry>> PathCache_;  // "site:id"
   const TCategoryLookup* Lookup_ = nullptr;
-  int ListMode_ = Flat;
+  TListMode ListMode_ = TListMode::Flat;
   int SiteID_ = 77;
   QLocale Locale_;
   TItemListColumns Columns_;

@@ -250,11 +250,7 @@ void TSearchAction::SetRequestType(const QString& typeName) {
 }
 
 bool TSearchAction::IsSearchRequest() const {
-  const QString type = RequestType();
-  return type == QLatin1String("TAdvancedSearchRequest") ||
-         type == QLatin1String("TSellerSearchRequest") ||
-         type == QLatin1String("TCategorySearchRequest") ||
-         type == QLatin1String("TBaseSearchRequest");
+  return SearchKindHasRequest(Kind());
 }
 
 std::unique_ptr<TBaseSearchRequest> TSearchAction::CreateRequest() const {
@@ -383,13 +379,8 @@ QString TSearchAction::Caption() const {
   return caption;
 }
 
-int TSearchAction::SearchTypeCode() const {
-  const QString type = RequestType();
-  if (type == QLatin1String("TCategorySearchRequest")) return 1;
-  if (type == QLatin1String("TAdvancedSearchRequest")) return 2;
-  if (type == QLatin1String("TSellerSearchRequest")) return 3;
-  if (type == QLatin1String("Attributes")) return 7;
-  return 0;
+TSearchKind TSearchAction::Kind() const {
+  return SearchKindOfType(RequestType());
 }
 
 QByteArray TSearchAction::Xml() const {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/dom/XMLDocument.h"
+#include "core/shopping/SearchKind.h"
 
 class TBaseSearchRequest;
 
@@ -93,8 +94,8 @@ class TSearchAction {
 
   // The display text of the action in tab captions, the history and the saved searches.
   QString Caption() const;
-  // The icon number: 1 category, 2 keyword, 3 seller search, 7 attribute search, 0 other.
-  int SearchTypeCode() const;
+  // The kind of search, by the stored type.
+  TSearchKind Kind() const;
 
   // The whole document, unindented.
   QByteArray Xml() const;

@@ -68,7 +68,7 @@ void TAdvancedSearchRequest::Reset() {
 std::unique_ptr<TXMLDocument> TAdvancedSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TCategorySearchRequest::SaveData();
   TDomNode root = document->DocumentElement();
-  root.SetAttribute("Type", QStringLiteral("TAdvancedSearchRequest"));
+  root.SetAttribute("Type", SearchKindTypeName(Kind()));
   if (!QueryKeywords.isEmpty()) {
     TDomNode keywords = root.AppendElement("QueryKeywords", QueryKeywords);
     if (DescriptionSearch) keywords.SetAttribute("DescriptionSearch", QStringLiteral("true"));

@@ -30,7 +30,7 @@ class TAdvancedSearchRequest : public TCategorySearchRequest {
   void Reset() override;
   std::unique_ptr<TXMLDocument> SaveData() const override;
   void LoadData(TDomNode data) override;
-  const char* ClassName() const override { return "TAdvancedSearchRequest"; }
+  TSearchKind Kind() const override { return TSearchKind::Keywords; }
 
  private:
   QString PriceText(TMoney price) const;

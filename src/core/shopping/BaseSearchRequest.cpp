@@ -47,7 +47,7 @@ std::unique_ptr<TXMLDocument> TBaseSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = NewXPathDocument();
   TDomNode root = document->CreateElement("Data");
   document->SetDocumentElement(root);
-  root.SetAttribute("Type", QStringLiteral("TBaseSearchRequest"));
+  root.SetAttribute("Type", SearchKindTypeName(Kind()));
   root.AppendElement("SiteID", QString::number(SiteID));
   return document;
 }
@@ -64,17 +64,57 @@ void TBaseSearchRequest::LoadData(TDomNode data) {
   }
 }
 
+namespace {
+
+// The search kinds with a request class: the one place that ties a stored
+// type name to its class.
+struct TRequestKind {
+  TSearchKind Kind;
+  const char* TypeName;
+  std::unique_ptr<TBaseSearchRequest> (*Create)();
+};
+
+template <class T>
+std::unique_ptr<TBaseSearchRequest> Make() {
+  return std::make_unique<T>();
+}
+
+constexpr TRequestKind kRequestKinds[] = {
+    {TSearchKind::Keywords, "TAdvancedSearchRequest", &Make<TAdvancedSearchRequest>},
+    {TSearchKind::Category, "TCategorySearchRequest", &Make<TCategorySearchRequest>},
+    {TSearchKind::Seller, "TSellerSearchRequest", &Make<TSellerSearchRequest>},
+    {TSearchKind::Plain, "TBaseSearchRequest", &Make<TBaseSearchRequest>},
+};
+
+}  // namespace
+
+TSearchKind SearchKindOfType(const QString& typeName) {
+  for (const TRequestKind& k : kRequestKinds)
+    if (typeName == QLatin1String(k.TypeName)) return k.Kind;
+  if (typeName == QLatin1String("Attributes")) return TSearchKind::Attributes;
+  return TSearchKind::Other;
+}
+
+QString SearchKindTypeName(TSearchKind kind) {
+  for (const TRequestKind& k : kRequestKinds)
+    if (k.Kind == kind) return QLatin1String(k.TypeName);
+  return kind == TSearchKind::Attributes ? QStringLiteral("Attributes") : QString();
+}
+
+bool SearchKindHasRequest(TSearchKind kind) {
+  for (const TRequestKind& k : kRequestKinds)
+    if (k.Kind == kind) return true;
+  return false;
+}
+
+std::unique_ptr<TBaseSearchRequest> TBaseSearchRequest::Create(TSearchKind kind) {
+  for (const TRequestKind& k : kRequestKinds)
+    if (k.Kind == kind) return k.Create();
+  return nullptr;
+}
+
 std::unique_ptr<TBaseSearchRequest> TBaseSearchRequest::CreateFromData(TDomNode data) {
-  const QString type = data.Attribute("Type");
-  std::unique_ptr<TBaseSearchRequest> request;
-  if (type == QLatin1String("TAdvancedSearchRequest"))
-    request = std::make_unique<TAdvancedSearchRequest>();
-  else if (type == QLatin1String("TCategorySearchRequest"))
-    request = std::make_unique<TCategorySearchRequest>();
-  else if (type == QLatin1String("TSellerSearchRequest"))
-    request = std::make_unique<TSellerSearchRequest>();
-  else if (type == QLatin1String("TBaseSearchRequest"))
-    request = std::make_unique<TBaseSearchRequest>();
+  std::unique_ptr<TBaseSearchRequest> request = Create(SearchKindOfType(data.Attribute("Type")));
   if (request) request->LoadData(data);
   return request;
 }

@@ -6,6 +6,7 @@
 
 #include "core/shopping/BaseRequest.h"
 #include "core/shopping/FindItemsAdvancedIncludeSelector.h"
+#include "core/shopping/SearchKind.h"
 #include "core/shopping/ShoppingEnums.h"
 
 class TSimpleItem;
@@ -36,9 +37,11 @@ class TBaseSearchRequest : public TBaseRequest {
   // Resets, then reads the fields of a "Data" element. A "SiteID" that is not
   // an integer raises EShopping.
   virtual void LoadData(TDomNode data);
-  // The class name written as the "Type" of the storage document.
-  virtual const char* ClassName() const { return "TBaseSearchRequest"; }
+  // The kind of search; its type name is the "Type" of the storage document.
+  virtual TSearchKind Kind() const { return TSearchKind::Plain; }
 
+  // A new request of the kind; none for a kind without a request class.
+  static std::unique_ptr<TBaseSearchRequest> Create(TSearchKind kind);
   // The search class named by a "Data" element's Type, loaded from it; none
   // for an unknown type. Raises like LoadData.
   static std::unique_ptr<TBaseSearchRequest> CreateFromData(TDomNode data);

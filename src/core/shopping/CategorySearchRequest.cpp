@@ -18,7 +18,7 @@ void TCategorySearchRequest::Reset() {
 std::unique_ptr<TXMLDocument> TCategorySearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TBaseSearchRequest::SaveData();
   TDomNode root = document->DocumentElement();
-  root.SetAttribute("Type", QStringLiteral("TCategorySearchRequest"));
+  root.SetAttribute("Type", SearchKindTypeName(Kind()));
   // Always written, also when empty: an empty category is a search in all of them.
   root.AppendElement("CategoryID", QString::fromUtf8(CategoryID));
   if (Condition != TItemCondition::NotSet)

@@ -15,5 +15,5 @@ class TCategorySearchRequest : public TBaseSearchRequest {
   void Reset() override;
   std::unique_ptr<TXMLDocument> SaveData() const override;
   void LoadData(TDomNode data) override;
-  const char* ClassName() const override { return "TCategorySearchRequest"; }
+  TSearchKind Kind() const override { return TSearchKind::Category; }
 };

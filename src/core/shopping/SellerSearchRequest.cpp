@@ -15,7 +15,7 @@ void TSellerSearchRequest::Reset() {
 std::unique_ptr<TXMLDocument> TSellerSearchRequest::SaveData() const {
   std::unique_ptr<TXMLDocument> document = TBaseSearchRequest::SaveData();
   TDomNode root = document->DocumentElement();
-  root.SetAttribute("Type", QStringLiteral("TSellerSearchRequest"));
+  root.SetAttribute("Type", SearchKindTypeName(Kind()));
   root.AppendElement("SellerID", SellerID);
   return document;
 }

@@ -13,5 +13,5 @@ class TSellerSearchRequest : public TBaseSearchRequest {
   void Reset() override;
   std::unique_ptr<TXMLDocument> SaveData() const override;
   void LoadData(TDomNode data) override;
-  const char* ClassName() const override { return "TSellerSearchRequest"; }
+  TSearchKind Kind() const override { return TSearchKind::Seller; }
 };

@@ -129,7 +129,7 @@ enum class TFeedbackRatingStar : quint8 {
 };
 
 // What a refresh changed in a listing; the list raises only these three.
-enum TItemChangeKind : quint8 { ickPictures = 0, ickPrice = 3, ickEnded = 4 };
+enum class TItemChangeKind : quint8 { Pictures = 0, Price = 3, Ended = 4 };
 
 // Sets: bit n stands for ordinal n.
 using TPaymentMethods = quint32;  // ordinals 0..31

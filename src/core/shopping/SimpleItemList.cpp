@@ -145,17 +145,17 @@ void TSimpleItemList::ApplyItemUpdate(const QByteArray& itemID,
   if (!before) return;
 
   if (before->PictureURLs.size() < item->PictureURLs.size())
-    OnItemChanged(this, ickPictures, item, index);
+    OnItemChanged(this, TItemChangeKind::Pictures, item, index);
   if (item->IsAuction()) {
     if (item->CurrentPrice != before->CurrentPrice || item->BidCount != before->BidCount)
-      OnItemChanged(this, ickPrice, item, index);
+      OnItemChanged(this, TItemChangeKind::Price, item, index);
   } else if (item->IsBuyItNow() && item->BuyItNowPrice != before->BuyItNowPrice) {
-    OnItemChanged(this, ickPrice, item, index);
+    OnItemChanged(this, TItemChangeKind::Price, item, index);
   }
   if (before->ListingStatus == TListingStatus::Active &&
       (item->ListingStatus == TListingStatus::Completed ||
        item->ListingStatus == TListingStatus::Ended))
-    OnItemChanged(this, ickEnded, item, index);
+    OnItemChanged(this, TItemChangeKind::Ended, item, index);
 }
 
 // --- searching ---

@@ -57,7 +57,7 @@ void TAlertWindow::SetTexts(const QString& closeHint, const QString& nextHint,
   PositionFormat_ = positionFormat;
 }
 
-void TAlertWindow::AddMessage(const QString& text, QWidget* tab, bool showAlways, int kind) {
+void TAlertWindow::AddMessage(const QString& text, QWidget* tab, bool showAlways, TAlertKind kind) {
   Messages_.append({text, kind, tab});
   if (showAlways || !isVisible()) ShowMessage(Messages_.size() - 1);
 }

@@ -8,6 +8,10 @@
 class QLabel;
 class QToolButton;
 
+// What a notice is about: a plain notice, an error the program caught, or a
+// new bid on a watched listing (whose link opens its tab).
+enum class TAlertKind { Notice = 0, Error = 1, NewBid = 2 };
+
 // The notification window: a small frameless window in the bottom right corner
 // of the screen, above all others, that shows one message at a time and hides
 // itself after five seconds. Messages stay until the program ends.
@@ -18,7 +22,7 @@ class TAlertWindow : public QWidget {
 
   struct Message {
     QString Text;
-    int Kind = 0;  // 0 plain notice, 2 new-bid alert
+    TAlertKind Kind = TAlertKind::Notice;
     QPointer<QWidget> Tab;
   };
 
@@ -26,7 +30,7 @@ class TAlertWindow : public QWidget {
 
   // Adds a message and shows it; when the window is already showing another
   // message, it is shown only when showAlways is on.
-  void AddMessage(const QString& text, QWidget* tab, bool showAlways, int kind);
+  void AddMessage(const QString& text, QWidget* tab, bool showAlways, TAlertKind kind);
   int Count() const { return Messages_.size(); }
   int Current() const { return Current_; }
   const Message& MessageAt(int i) const { return Messages_[i]; }

@@ -30,6 +30,7 @@
 #include "core/shopping/TimeRequest.h"
 #include "gui/app/AlertWindow.h"
 #include "gui/app/NagScreen.h"
+#include "gui/app/QuarnApplication.h"
 #include "gui/common/HintFilter.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/EBayFrame.h"
@@ -49,16 +50,18 @@ QToolButton* MakeToolButton(QWidget* parent, const char* name, const char* hint,
 
 }  // namespace
 
-QIcon TQuarnMainForm::SearchTypeIcon(int typeCode) {
-  // Category, keyword, seller and attribute searches; the other codes show none.
+QIcon TQuarnMainForm::SearchTypeIcon(TSearchKind searchKind) {
+  // Category, keyword, seller and attribute searches; the other kinds show none.
   static const struct {
-    int Code;
+    TSearchKind Kind;
     char Letter;
     QRgb Color;
-  } kKinds[] = {
-      {1, 'K', 0xFF2E7D32}, {2, 'S', 0xFF1565C0}, {3, 'V', 0xFFEF6C00}, {7, 'A', 0xFF6A1B9A}};
+  } kKinds[] = {{TSearchKind::Category, 'K', 0xFF2E7D32},
+                {TSearchKind::Keywords, 'S', 0xFF1565C0},
+                {TSearchKind::Seller, 'V', 0xFFEF6C00},
+                {TSearchKind::Attributes, 'A', 0xFF6A1B9A}};
   for (const auto& kind : kKinds) {
-    if (kind.Code != typeCode) continue;
+    if (kind.Kind != searchKind) continue;
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -89,9 +92,14 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   BuildBody();
   BuildStatusBar();
   AlertWindow = new TAlertWindow(this);
+  // Errors caught at an event's boundary are shown as notices.
+  if (auto* app = qobject_cast<TQuarnApplication*>(qApp))
+    app->OnError = [this](const QString& message) {
+      AddAlertMessage(message, nullptr, true, TAlertKind::Error);
+    };
   connect(AlertWindow, &TAlertWindow::LinkActivated, this, [this](int index) {
     const TAlertWindow::Message& m = AlertWindow->MessageAt(index);
-    if (m.Kind == 2 && m.Tab) {
+    if (m.Kind == TAlertKind::NewBid && m.Tab) {
       if (m.Tab == FavoritesFrame) {
         ShowFavoritesUnit();
       } else if (auto* tab = qobject_cast<TEBayFrame*>(m.Tab.data())) {
@@ -248,6 +256,7 @@ void TQuarnMainForm::BuildBody() {
   SideBarGroupPanel = new QWidget(SidebarSplitter);
   SideBarGroupPanel->setObjectName(QStringLiteral("SideBarGroupPanel"));
   SideBarGroupPanel->setVisible(false);
+  SideBarGroupPanel->installEventFilter(this);
   MainPanel = new QStackedWidget(SidebarSplitter);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
   FavoritesFrame = new QWidget(MainPanel);
@@ -299,22 +308,53 @@ void TQuarnMainForm::BuildStatusBar() {
 
 TQuarnMainForm::~TQuarnMainForm() {
   qApp->removeEventFilter(this);
+  if (auto* app = qobject_cast<TQuarnApplication*>(qApp)) app->OnError = nullptr;
+  // A window that goes without being closed still keeps its data, but asks nothing.
+  CloseDown(false);
+}
+
+void TQuarnMainForm::closeEvent(QCloseEvent* event) {
+  CloseDown(true);
+  QMainWindow::closeEvent(event);
+}
+
+void TQuarnMainForm::CloseDown(bool interactive) {
+  if (ClosedDown_) return;
+  ClosedDown_ = true;
+  // One step that fails must not cost the writes of the others.
+  auto guarded = [](const char* what, std::function<void()> action) {
+    return [what, action = std::move(action)] {
+      try {
+        action();
+      } catch (...) {
+        qCritical("Could not %s: %s", what, qPrintable(TQuarnApplication::CurrentExceptionText()));
+      }
+    };
+  };
   TCloseDownSequence close;
-  close.AddAction(2, [this] {
-    for (QTimer* t : {&UpdateEBayStatusBarTimer, &TokenRefreshTimer, &SaveCriticalDataTimer})
-      t->stop();
-    SaveSession();
-    AppCore().Network = NetworkSettings::Read();
-  });
-  close.AddAction(4, [this] {
-    QString error;
-    if (!ListedItemIDs.Save(AppCore().Folders.SettingsFolder + QStringLiteral("ListedItems.txt"),
-                            &error))
-      qWarning("Could not write the listed items: %s", qPrintable(error));
-  });
-  close.AddAction(5, [this] { SaveCriticalData(true); });
-  if (!close.Run() && !close.ErrorMessage().isEmpty())
-    qWarning("Could not write the settings: %s", qPrintable(close.ErrorMessage()));
+  close.AddAction(
+      2, guarded("keep the window state", [this] {
+        for (QTimer* t : {&UpdateEBayStatusBarTimer, &TokenRefreshTimer, &SaveCriticalDataTimer})
+          t->stop();
+        SaveSession();
+        AppCore().Network = NetworkSettings::Read();
+      }));
+  close.AddAction(
+      4, guarded("write the listed items", [this] {
+        QString error;
+        if (!ListedItemIDs.Save(
+                AppCore().Folders.SettingsFolder + QStringLiteral("ListedItems.txt"), &error))
+          qWarning("Could not write the listed items: %s", qPrintable(error));
+      }));
+  close.AddAction(
+      5, guarded("write the lists", [this, interactive] { SaveCriticalData(interactive); }));
+  try {
+    if (!close.Run() && !close.ErrorMessage().isEmpty())
+      qWarning("Could not write the settings: %s", qPrintable(close.ErrorMessage()));
+  } catch (...) {
+    qCritical("Could not write the settings: %s",
+              qPrintable(TQuarnApplication::CurrentExceptionText()));
+  }
 }
 
 QString TQuarnMainForm::BuildCaption() {
@@ -411,12 +451,12 @@ void TQuarnMainForm::SaveCriticalData(bool askToClear) {
 
 void TQuarnMainForm::ConnectTab(TEBayFrame* tab) {
   connect(tab, &TEBayFrame::OnCaptionChange, this,
-          [this](TEBayFrame* t, int typeCode, const QString& caption) {
+          [this](TEBayFrame* t, TSearchKind kind, const QString& caption) {
             const int i = IndexOfTab(t);
             if (i < 0) return;
             EBayTabSet->setTabText(i, ShortCaption(caption));
             EBayTabSet->setTabToolTip(i, caption.size() > 40 ? caption : QString());
-            EBayTabSet->setTabIcon(i, SearchTypeIcon(typeCode));
+            EBayTabSet->setTabIcon(i, SearchTypeIcon(kind));
           });
   connect(tab, &TEBayFrame::OnBusyChange, this, [this](TEBayFrame* t, bool busy) {
     if (t == CurrentSearchTab() && SearchUnitShown()) ProcessCancelButton->setEnabled(busy);
@@ -443,7 +483,7 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   TEBayFrame* templateTab = SearchTabCount() > 0 ? CurrentSearchTab() : nullptr;
   TEBayFrame* tab = SearchTabFactory(MainPanel, SearchTabContext());
   tab->Host.AddAlertMessage = [this](const QString& text, TEBayFrame* t) {
-    AddAlertMessage(text, t, false, 0);
+    AddAlertMessage(text, t, false, TAlertKind::Notice);
   };
   tab->Host.AddToHistory = [this](const TSearchAction& a) { SearchHistory.AddToHistory(a); };
   tab->Host.RunInNewTab = [this](const TSearchAction& a) { NewSearchTab()->RunSearchAction(a); };
@@ -542,7 +582,8 @@ void TQuarnMainForm::ApplyUnitSwitch() {
 
 // ---- notifications, status bar ---------------------------------------------
 
-void TQuarnMainForm::AddAlertMessage(const QString& text, QWidget* tab, bool showAlways, int kind) {
+void TQuarnMainForm::AddAlertMessage(const QString& text, QWidget* tab, bool showAlways,
+                                     TAlertKind kind) {
   AlertWindow->AddMessage(text, tab, showAlways, kind);
 }
 
@@ -565,8 +606,8 @@ void TQuarnMainForm::UpdateStatusBar() {
   QString timeFormat = locale.timeFormat(QLocale::LongFormat);
   timeFormat.remove(QLatin1Char('t'));  // the zone name adds nothing here
   StatusTextPanels_[8]->setText(
-      Translate(ebay.isValid() ? QStringLiteral("TIME_SOURCE_EBAY")
-                               : QStringLiteral("TIME_SOURCE_LOCAL")) +
+      TranslateOrKey(ebay.isValid() ? QStringLiteral("TIME_SOURCE_EBAY")
+                                    : QStringLiteral("TIME_SOURCE_LOCAL")) +
       QStringLiteral(": ") + locale.toString(shown.date(), QLocale::ShortFormat) +
       QLatin1Char(' ') + locale.toString(shown.time(), timeFormat.trimmed()));
 }
@@ -640,10 +681,12 @@ void TQuarnMainForm::SaveSession() {
   s.Width = NormalBounds_.width();
   s.Height = NormalBounds_.height();
   s.SideBarVisible = SideBarGroupPanel->isVisible();
-  s.SideBarWidth = SideBarGroupPanel->width();
+  // A side bar that never showed has no width of its own: keep the stored one.
+  if (SideBarShown_) s.SideBarWidth = SideBarGroupPanel->width();
 }
 
 bool TQuarnMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SideBarGroupPanel && event->type() == QEvent::Show) SideBarShown_ = true;
   if (event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F11 && !key->isAutoRepeat()) {

@@ -12,6 +12,7 @@
 #include "core/search/SearchActionList.h"
 #include "core/search/ViewedItems.h"
 #include "core/shopping/ListingSource.h"
+#include "gui/app/AlertWindow.h"
 #include "gui/search/EBayFrame.h"
 
 class QLabel;
@@ -52,9 +53,9 @@ class TQuarnMainForm : public QMainWindow {
   static QString BuildCaption();
   // A tab strip caption: the first 40 characters and "..." when longer.
   static QString ShortCaption(const QString& caption);
-  // The tab strip's icon of a search type code (1 category, 2 keyword,
-  // 3 seller, 7 attribute search); none for the others.
-  static QIcon SearchTypeIcon(int typeCode);
+  // The tab strip's icon of a kind of search (category, keyword, seller,
+  // attribute search); none for the others.
+  static QIcon SearchTypeIcon(TSearchKind kind);
 
   // Brings the window to the front (asked by a second instance).
   void BringToFront();
@@ -75,7 +76,7 @@ class TQuarnMainForm : public QMainWindow {
   void ShowFavoritesUnit();
   bool SearchUnitShown() const;
 
-  void AddAlertMessage(const QString& text, QWidget* tab, bool showAlways, int kind);
+  void AddAlertMessage(const QString& text, QWidget* tab, bool showAlways, TAlertKind kind);
   TAlertWindow* Alerts() const { return AlertWindow; }
 
   bool FullScreenOn() const { return FullScreen_; }
@@ -134,10 +135,14 @@ class TQuarnMainForm : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Closing the window runs the close-down sequence (once; the destructor runs
+  // it for a window that was never closed, without asking anything).
+  void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void CloseDown(bool interactive);
   void BuildTopPanel();
   void BuildBody();
   void BuildStatusBar();
@@ -156,6 +161,8 @@ class TQuarnMainForm : public QMainWindow {
   QString StartupError_;
   QRect NormalBounds_;
   bool FullScreen_ = false;
+  bool ClosedDown_ = false;
+  bool SideBarShown_ = false;
   Qt::WindowStates StateBeforeFullScreen_;
   QPointer<TEBayFrame> ShownTab_;
   QLabel* StatusTextPanels_[9] = {};

@@ -236,10 +236,10 @@ void TEBayFrame::SetBusy(bool busy) {
   Q_EMIT OnBusyChange(this, busy);  // raised even when the value stays the same
 }
 
-void TEBayFrame::SetCaption(int typeCode, const QString& caption) {
+void TEBayFrame::SetCaption(TSearchKind kind, const QString& caption) {
   QString shown = caption;
   shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  Q_EMIT OnCaptionChange(this, typeCode, shown);
+  Q_EMIT OnCaptionChange(this, kind, shown);
 }
 
 void TEBayFrame::SearchStarted() {
@@ -298,7 +298,7 @@ bool TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifi
   if (!FSession->Run(action)) return false;  // the session said why
   FGalleryEnabled = !(modifiers & Qt::AltModifier);
   ShowActionInputs(*FSession->Action());
-  SetCaption(CurrentAction()->SearchTypeCode(), CurrentAction()->Caption());
+  SetCaption(CurrentAction()->Kind(), CurrentAction()->Caption());
   UpdateSequenceControls();
   if (Host.AddToHistory) Host.AddToHistory(*CurrentAction());
   return true;

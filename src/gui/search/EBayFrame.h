@@ -6,6 +6,7 @@
 
 #include "core/search/FrameStatus.h"
 #include "core/search/SearchSession.h"
+#include "core/shopping/SearchKind.h"
 
 class QCheckBox;
 class QComboBox;
@@ -106,7 +107,7 @@ class TEBayFrame : public QWidget {
   QToolButton* SequenceNextButton;
 
  Q_SIGNALS:
-  void OnCaptionChange(TEBayFrame* tab, int typeCode, const QString& caption);
+  void OnCaptionChange(TEBayFrame* tab, TSearchKind kind, const QString& caption);
   void OnBusyChange(TEBayFrame* tab, bool busy);
   void OnSearchBegin(TEBayFrame* tab);
   void OnSearchEnd(TEBayFrame* tab);
@@ -118,7 +119,7 @@ class TEBayFrame : public QWidget {
   virtual void ListCleared();
   virtual void FirstPageReceived();
   void SetBusy(bool busy);
-  void SetCaption(int typeCode, const QString& caption);
+  void SetCaption(TSearchKind kind, const QString& caption);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

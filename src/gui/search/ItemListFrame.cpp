@@ -154,9 +154,9 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
     if (!FocusBeforeReset_.isEmpty()) SelectItem(FocusBeforeReset_);
     FocusBeforeReset_.clear();
   });
-  connect(Model_, &TItemListModel::ListModeChanged, this, [this](int mode) {
-    ItemList->setIndentation(mode != TItemListModel::Flat ? kGroupIndent : 0);
-    ItemList->setRootIsDecorated(mode != TItemListModel::Flat);
+  connect(Model_, &TItemListModel::ListModeChanged, this, [this](TItemListModel::TListMode mode) {
+    ItemList->setIndentation(mode != TItemListModel::TListMode::Flat ? kGroupIndent : 0);
+    ItemList->setRootIsDecorated(mode != TItemListModel::TListMode::Flat);
   });
   connect(ItemList, &QTreeView::clicked, this, [this](const QModelIndex& index) {
     const TSimpleItem* item = Model_->ItemAt(index);
@@ -224,7 +224,7 @@ QByteArray TItemListFrame::FocusedItemID() const {
   return item ? item->ItemID() : QByteArray();
 }
 
-void TItemListFrame::SetListMode(int mode) {
+void TItemListFrame::SetListMode(TItemListModel::TListMode mode) {
   Model_->SetListMode(mode);
 }
 
@@ -238,7 +238,7 @@ void TItemListFrame::RowsInserted(const QModelIndex& parent, int first, int last
 }
 
 void TItemListFrame::ExpandGroups() {
-  if (Model_->ListMode() != TItemListModel::Flat) ItemList->expandAll();
+  if (Model_->ListMode() != TItemListModel::TListMode::Flat) ItemList->expandAll();
 }
 
 void TItemListFrame::RepaintRows() {

@@ -46,7 +46,7 @@ class TItemListFrame : public QWidget {
   void SelectItem(const QByteArray& itemID);
   // The focused listing's number; empty when the focus is on no listing row.
   QByteArray FocusedItemID() const;
-  void SetListMode(int mode);
+  void SetListMode(TItemListModel::TListMode mode);
   void SortNow() { Model_->SortNow(); }
 
   // Column widths, order, visibility and sort state in section "ItemList".
