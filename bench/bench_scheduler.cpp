@@ -1,13 +1,14 @@
 // The scheduler against a plain libcurl multi loop, on the same workload and
 // the same local server: 2000 small GETs and 200 POSTs answered with 50 KB
 // gzip-encoded bodies, 30 transfers at a time. The scheduler pays for what its
-// rules ask (a thread and a fresh client and connection per transfer, the hand-
-// over to the main thread); the multi loop reuses connections. Each iteration
-// runs both; the counters give both times and their ratio.
+// rules ask (a worker and a thread per transfer, the hand-over to the main
+// thread); both reuse connections. Each iteration runs both; the counters give
+// both times and their ratio.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
@@ -60,7 +61,17 @@ struct TBenchServer {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(Answer, "text/xml");
     });
+    // cpp-httplib listens with a backlog of 5. The server ends a connection
+    // after five requests, so thirty clients keep reconnecting, often many at
+    // once; every handshake beyond the backlog was dropped and retried by the
+    // kernel a second later, and those seconds, not the clients, made up most
+    // of both times. Listening again on the bound socket raises the backlog.
+    Server.set_socket_options([this](socket_t sock) {
+      httplib::default_socket_options(sock);
+      ListenSocket = sock;
+    });
     Port = Server.bind_to_any_port("127.0.0.1");
+    ::listen(ListenSocket, SOMAXCONN);
     Thread = std::thread([this] { Server.listen_after_bind(); });
     while (!Server.is_running())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -75,6 +86,7 @@ struct TBenchServer {
 
   const std::string Answer;
   httplib::Server Server;
+  socket_t ListenSocket = INVALID_SOCKET;
   int Port = 0;
   std::thread Thread;
 };
@@ -137,8 +149,7 @@ TOutcome RunScheduler() {
 }
 
 // The plain loop: one multi handle, 30 transfers in flight, curl's own gzip
-// decoding; connections reused, or (freshConnections) one per transfer as the
-// scheduler's workers do.
+// decoding; connections reused, or (freshConnections) one per transfer.
 size_t Collect(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -238,7 +249,7 @@ void BM_SchedulerVsCurlMulti(benchmark::State& state) {
   state.counters["scheduler_cpu_ms"] = cpu[0] / n * 1000;
   state.counters["curl_multi_cpu_ms"] = cpu[1] / n * 1000;
   state.counters["cpu_ratio"] = cpu[0] / cpu[1];
-  // Against a loop that, like the workers, connects anew for every transfer.
+  // Against a loop that connects anew for every transfer.
   state.counters["fresh_conn_ms"] = wall[2] / n * 1000;
   state.counters["fresh_conn_ratio"] = wall[0] / wall[2];
   state.counters["fresh_conn_cpu_ratio"] = cpu[0] / cpu[2];

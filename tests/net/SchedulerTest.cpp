@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
@@ -487,6 +490,94 @@ TEST(SchedulerConnections, AnIdleConnectionIsTakenAgainByTheNextWorker) {
   server.stop();
   thread.join();
   EXPECT_EQ(ports.size(), 1u);
+}
+
+// A server whose "/port" answers with the client's port, so a test sees which
+// connection a transfer used. The answers wait (up to 10 s) until `gate`
+// requests have arrived, so that many transfers run at once on as many connections.
+struct TPortServer {
+  explicit TPortServer(int gate, int keepAliveSeconds) : Gate(gate) {
+    Server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    Server.set_keep_alive_max_count(100);
+    Server.set_keep_alive_timeout(keepAliveSeconds);
+    Server.Get("/port", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::unique_lock lock(Mutex);
+        ++Arrivals;
+        Changed.notify_all();
+        Changed.wait_for(lock, std::chrono::seconds(10), [&] { return Arrivals >= Gate; });
+      }
+      res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    Port = Server.bind_to_any_port("127.0.0.1");
+    Thread = std::thread([this] { Server.listen_after_bind(); });
+    while (!Server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~TPortServer() { Stop(); }
+  void Stop() {
+    if (!Thread.joinable()) return;
+    Server.stop();
+    Thread.join();
+  }
+  QString Url() const { return QStringLiteral("http://127.0.0.1:%1/port").arg(Port); }
+
+  httplib::Server Server;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  int Arrivals = 0;
+  const int Gate;
+  int Port = 0;
+  std::thread Thread;
+};
+
+// Runs n requests at once through the manager and collects the ports they came from.
+bool RunAtOnce(THTTPThreadManager& manager, const QString& url, int n,
+               std::set<std::string>& ports) {
+  int done = 0;
+  for (int i = 0; i < n; ++i) {
+    THTTPThreadData request;
+    request.URL = url;
+    request.KeepBinary = true;
+    request.OnDone = [&](THTTPThread& w) {
+      if (w.Completed()) ports.insert(w.ResponseStream().toStdString());
+      ++done;
+    };
+    manager.Enqueue(std::move(request));
+  }
+  return WaitFor([&] { return done == n; });
+}
+
+// Transfers running side by side leave their connections for the next ones,
+// not only a transfer running alone: twelve at once, then twelve more, travel
+// over the same twelve connections.
+TEST(SchedulerConnections, ParallelTransfersKeepTheirConnectionsForTheNextOnes) {
+  constexpr int kAtOnce = 12;
+  TPortServer server(kAtOnce, 5);
+  THTTPThreadManager manager(0);
+  manager.SetMaxConcurentConnections(kAtOnce);
+  manager.SetMaxNewConnections(1000);
+  std::set<std::string> first;
+  ASSERT_TRUE(RunAtOnce(manager, server.Url(), kAtOnce, first));
+  ASSERT_EQ(first.size(), size_t(kAtOnce));
+  std::set<std::string> all = first;
+  ASSERT_TRUE(RunAtOnce(manager, server.Url(), kAtOnce, all));
+  EXPECT_EQ(all, first);
+}
+
+// The connections close with the scheduler: the server is not left waiting on
+// idle connections nobody can use any more (stopping it would wait for them).
+TEST(SchedulerConnections, ConnectionsCloseWithTheScheduler) {
+  TPortServer server(3, 20);
+  auto manager = std::make_unique<THTTPThreadManager>(0);
+  std::set<std::string> ports;
+  ASSERT_TRUE(RunAtOnce(*manager, server.Url(), 3, ports));
+  EXPECT_EQ(ports.size(), 3u);
+  manager.reset();
+  QElapsedTimer timer;
+  timer.start();
+  server.Stop();
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <QTest>
+#include <QtEndian>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -51,6 +52,14 @@ QByteArray GzipWithNameAndWrongTrailer(const QByteArray& data) {
   QByteArray out("\x1f\x8b\x08\x08\0\0\0\0\0\x03", 10);
   out += QByteArray("page.html", 10);  // with its terminating zero
   out += RawDeflate(data) + QByteArray(8, '\x55') + "JUNK";
+  return out;
+}
+
+// Gzip whose trailer gives `length` as the decoded length; it only sizes the
+// buffer, so the body must come out whole either way.
+QByteArray GzipClaimingLength(const QByteArray& data, quint32 length) {
+  QByteArray out = Gzip(data);
+  qToLittleEndian(length, out.data() + out.size() - 4);
   return out;
 }
 
@@ -286,6 +295,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"GzipNameFieldWrongTrailerJunk", "gzip", GzipWithNameAndWrongTrailer(kText),
                    false, true, kText},
         DecodeCase{"GzipSpanningInputChunks", "gzip", Gzip(kNoise), true, true, kNoise},
+        DecodeCase{"GzipTrailerUnderstatesLength", "gzip", GzipClaimingLength(kText, 16), true,
+                   true, kText},
+        DecodeCase{"GzipTrailerOverstatesLength", "gzip",
+                   GzipClaimingLength(kText, quint32(kText.size()) * 3), true, true, kText},
         DecodeCase{"CapitalGzipNotDecoded", "GZIP", Gzip(kText), false, true, Gzip(kText)},
         DecodeCase{"OtherEncodingNotDecoded", "br", Gzip(kText), true, true, Gzip(kText)},
         DecodeCase{"PlainBodyByteForByte", "", AllByteValues(), false, true, AllByteValues()},
@@ -370,6 +383,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"DecodedBodyOverLimit", "/encoded?case=text", 60000, kDefault, 100000, 200},
         FailureCase{"RedirectToAFile", "/to-file", 60000, kDefault, kDefault, 302}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The decoded-body limit holds to the byte: a body of exactly the limit arrives,
+// one byte more fails.
+TEST_F(TransferTest, DecodedBodyLimitHoldsToTheByte) {
+  AddEncoded("text", "gzip", Gzip(kText));
+  Manager.SetBodyLimits(THTTPClient::kDefaultMaxBodyBytes, kText.size());
+  const TResult exact = Fetch(Server.Url("/encoded?case=text"), {}, true);
+  ASSERT_TRUE(exact.Completed) << exact.Error.toStdString();
+  EXPECT_EQ(exact.Stream, kText);
+  Manager.SetBodyLimits(THTTPClient::kDefaultMaxBodyBytes, kText.size() - 1);
+  const TResult over = Fetch(Server.Url("/encoded?case=text"), {}, true);
+  EXPECT_FALSE(over.Completed);
+  EXPECT_TRUE(over.Error.contains(QStringLiteral("exceeds"))) << over.Error.toStdString();
+  EXPECT_TRUE(over.Stream.isEmpty());
+}
 
 // --- requests, headers, redirects, cookies ---
 

@@ -2,14 +2,20 @@
 
 #include <zlib.h>
 
+#include <QtEndian>
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace ContentDecoder {
 namespace {
 
 // Inflate reads at most this much input per call, straight from the body.
 constexpr qsizetype kInputChunk = 64 * 1024;
-constexpr qsizetype kOutputChunk = 64 * 1024;
+// The decoded body starts at least this large and doubles when full.
+constexpr qint64 kFirstOutput = 4 * 1024;
+// Deflate's best ratio: no stream decodes to more than this many times its size.
+constexpr qint64 kMaxRatio = 1032;
 
 // Length of a zlib header at the start of data, 0 when there is none. A header
 // asking for a preset dictionary is not one we can use.
@@ -47,6 +53,16 @@ qsizetype GzipHeaderLength(const QByteArray& data) {
   return pos <= n ? pos : 0;
 }
 
+// A first guess at the decoded size: the length in the gzip trailer when it is
+// plausible (it is not verified, so it only sizes the buffer), else four times the body.
+qint64 SizeGuess(const QByteArray& body, bool gzip) {
+  if (gzip && body.size() >= 18) {
+    const qint64 length = qFromLittleEndian<quint32>(body.constData() + body.size() - 4);
+    if (length > 0 && length <= qint64(body.size()) * kMaxRatio) return length;
+  }
+  return qint64(body.size()) * 4;
+}
+
 }  // namespace
 
 bool Decode(const QByteArray& body, qint64 maxDecodedBytes, QByteArray& decoded, QString& error) {
@@ -56,18 +72,28 @@ bool Decode(const QByteArray& body, qint64 maxDecodedBytes, QByteArray& decoded,
   if (body.isEmpty()) return true;
 
   qsizetype start = ZlibHeaderLength(body);
-  if (start == 0) start = GzipHeaderLength(body);
+  bool gzip = false;
+  if (start == 0) {
+    start = GzipHeaderLength(body);
+    gzip = start > 0;
+  }
 
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
     error = QStringLiteral("error");
     return false;
   }
+  // Inflate writes straight into the result. One byte beyond the limit is
+  // room enough to learn that the limit is exceeded.
+  const qint64 room = std::min<qint64>(std::max<qint64>(maxDecodedBytes, 0),
+                                       std::numeric_limits<qsizetype>::max() - 1) +
+                      1;
+  decoded.resize(qsizetype(std::clamp(SizeGuess(body, gzip), std::min(kFirstOutput, room), room)));
   const auto* input = reinterpret_cast<const Bytef*>(body.constData());
   qsizetype consumed = start;
-  char out[kOutputChunk];
-  decoded.reserve(qsizetype(std::min<qint64>(maxDecodedBytes, qint64(body.size()) * 4)));
+  qsizetype produced = 0;
   int rc = Z_OK;
+  bool tooLarge = false;
   while (rc != Z_STREAM_END) {
     if (zs.avail_in == 0) {
       const qsizetype chunk = std::min(kInputChunk, body.size() - consumed);
@@ -76,30 +102,33 @@ bool Decode(const QByteArray& body, qint64 maxDecodedBytes, QByteArray& decoded,
       zs.avail_in = uInt(chunk);
       consumed += chunk;
     }
-    zs.next_out = reinterpret_cast<Bytef*>(out);
-    zs.avail_out = uInt(sizeof out);
+    if (produced == decoded.size())
+      decoded.resize(qsizetype(std::min<qint64>(room, qint64(decoded.size()) * 2)));
+    const uInt space = uInt(std::min<qint64>(decoded.size() - produced, UINT_MAX));
+    zs.next_out = reinterpret_cast<Bytef*>(decoded.data() + produced);
+    zs.avail_out = space;
     rc = inflate(&zs, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    const qsizetype produced = qsizetype(sizeof out) - zs.avail_out;
-    if (qint64(decoded.size()) + produced > maxDecodedBytes) {
-      inflateEnd(&zs);
-      decoded.clear();
-      decoded.squeeze();
-      error = QStringLiteral("decoded body exceeds %1 bytes").arg(maxDecodedBytes);
-      return false;
+    produced += qsizetype(space - zs.avail_out);
+    if (produced > maxDecodedBytes) {
+      tooLarge = true;
+      break;
     }
-    decoded.append(out, produced);
-    // Z_BUF_ERROR with input left and nothing produced cannot happen with a
-    // fresh output buffer; with no input left the loop fetches the next chunk.
+    // Z_BUF_ERROR with input left and room to write cannot happen; with no
+    // input left the loop fetches the next chunk.
     if (rc == Z_BUF_ERROR && zs.avail_in != 0) break;
   }
   inflateEnd(&zs);
-  if (rc != Z_STREAM_END) {
+  if (tooLarge || rc != Z_STREAM_END) {
     decoded.clear();
     decoded.squeeze();
-    error = QStringLiteral("error");
+    error = tooLarge ? QStringLiteral("decoded body exceeds %1 bytes").arg(maxDecodedBytes)
+                     : QStringLiteral("error");
     return false;
   }
+  decoded.resize(produced);
+  // A wrong guess may have left much unused room; give it back.
+  if (decoded.capacity() - produced > produced / 4) decoded.squeeze();
   return true;
 }
 

@@ -5,41 +5,9 @@
 #include <QElapsedTimer>
 #include <mutex>
 
+#include "core/net/ConnectionCache.h"
+
 namespace {
-
-void EnsureCurlInitialised() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The connection cache shared by clients on many threads. curl calls the lock
-// functions around every use; one mutex per kind of shared data. It lives as
-// long as the process: connections may still sit in it when statics go away.
-struct TSharedCache {
-  TSharedCache() {
-    Handle = curl_share_init();
-    curl_share_setopt(Handle, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(Handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(Handle, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(Handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  }
-  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-    static_cast<TSharedCache*>(self)->Mutexes[size_t(data) % kKinds].lock();
-  }
-  static void Unlock(CURL*, curl_lock_data data, void* self) {
-    static_cast<TSharedCache*>(self)->Mutexes[size_t(data) % kKinds].unlock();
-  }
-  static constexpr size_t kKinds = CURL_LOCK_DATA_LAST;
-  CURLSH* Handle = nullptr;
-  std::mutex Mutexes[kKinds];
-};
-
-CURLSH* SharedCache() {
-  static TSharedCache* cache = new TSharedCache();
-  return cache->Handle;
-}
 
 bool SameName(const QByteArray& a, const QByteArray& b) {
   return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -62,13 +30,18 @@ struct THTTPClient::TTransferState {
   QElapsedTimer SinceData;
 };
 
+void THTTPClient::InitialiseCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 THTTPClient::THTTPClient() {
-  EnsureCurlInitialised();
+  InitialiseCurl();
   FHandle = curl_easy_init();
 }
 
 THTTPClient::THTTPClient(void* curlHandle) {
-  EnsureCurlInitialised();
+  InitialiseCurl();
   FHandle = curlHandle ? curlHandle : curl_easy_init();
 }
 
@@ -236,7 +209,14 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(0, ConnectTimeoutMs)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodyBytes));
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, Disconnect ? 1L : 0L);
-  if (ShareConnections) curl_easy_setopt(curl, CURLOPT_SHARE, SharedCache());
+  // A handle keeps its cache through curl_easy_reset: set it (or none) every time.
+  curl_easy_setopt(curl, CURLOPT_SHARE,
+                   ConnectionCache ? static_cast<CURLSH*>(ConnectionCache->Handle()) : nullptr);
+  // curl keeps at most this many connections in the cache after a transfer,
+  // counting the busy ones of the other clients too: with its default of 5, a
+  // transfer ending among many running ones would close its connection.
+  if (ConnectionCache)
+    curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, long(ConnectionCache->MaxConnections()));
   if (!agent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
 
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);

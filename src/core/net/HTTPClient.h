@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class TConnectionCache;
+
 // One HTTP client around one libcurl easy handle. Settings are plain fields
 // that are handed to curl when Perform runs, so a preparation handler on the
 // GUI thread may change them before the worker thread performs the transfer.
@@ -61,10 +63,10 @@ class THTTPClient {
   bool AcceptCookies = false;
   // Close the connection as soon as the transfer has ended (no reuse by a later Perform).
   bool Disconnect = true;
-  // Take connections (and name lookups, TLS sessions) from the process-wide
-  // cache that every sharing client uses, and leave them there for the next
-  // transfer to the same host, whichever client makes it.
-  bool ShareConnections = false;
+  // Take connections (and name lookups, TLS sessions) from this cache, and
+  // leave them there for the next transfer to the same host, whichever client
+  // makes it; none: the client keeps its own. The cache outlives the client's handle.
+  TConnectionCache* ConnectionCache = nullptr;
   // Largest body accepted; a larger one fails the transfer.
   qint64 MaxBodyBytes = kDefaultMaxBodyBytes;
   // Optional progress callback (see TProgressHandler).
@@ -86,6 +88,8 @@ class THTTPClient {
   void* ReleaseHandle();
   // Frees a handle given up by ReleaseHandle.
   static void FreeHandle(void* curlHandle);
+  // Initialises libcurl once per process (clients and caches do it themselves).
+  static void InitialiseCurl();
 
   // --- the response of the last Perform ---
   // HTTP status code of the final response, 0 when none arrived.

@@ -68,16 +68,29 @@ THTTPThreadManager::~THTTPThreadManager() {
     delete slot->Worker;
     slot.reset();
   }
+  for (THTTPThread* worker : FRetiredWorkers) {
+    worker->wait();
+    delete worker;
+  }
+  // The handles hold on to the connection cache, which closes its connections after this.
   for (void* handle : FSpareHandles)
     THTTPClient::FreeHandle(handle);
 }
 
 void THTTPThreadManager::FreeWorker(THTTPThread& worker) {
-  // The worker's thread has handed itself over and is about to end.
-  worker.wait();
+  // The transfer is over, so the handle is free to go; the worker's pooled thread
+  // may still be on its way out, and the GUI thread does not wait for it.
   if (int(FSpareHandles.size()) < FMaxConcurentConnections)
     if (void* handle = worker.Client().ReleaseHandle()) FSpareHandles.push_back(handle);
-  delete &worker;
+  std::erase_if(FRetiredWorkers, [](THTTPThread* retired) {
+    if (retired->isRunning()) return false;
+    delete retired;
+    return true;
+  });
+  if (worker.isRunning())
+    FRetiredWorkers.push_back(&worker);
+  else
+    delete &worker;
 }
 
 void THTTPThreadManager::SetTickInterval(int ms) {
@@ -381,9 +394,11 @@ bool THTTPThreadManager::StartOne() {
   worker->SetMaxDecodedBytes(FMaxDecodedBytes);
   worker->Client().MaxBodyBytes = FMaxBodyBytes;
   // Workers come and go, connections stay: the next transfer to the same host
-  // takes an idle connection instead of a new TCP (and TLS) handshake.
+  // takes an idle connection instead of a new TCP (and TLS) handshake. Every
+  // running transfer holds one connection, and as many again may wait idle.
   worker->Client().Disconnect = false;
-  worker->Client().ShareConnections = true;
+  FConnections.SetMaxConnections(2 * std::min(FMaxConcurentConnections, 1 << 16));
+  worker->Client().ConnectionCache = &FConnections;
   ApplyNetAccessConfig(worker->Client());
   worker->SetEndHandler(this, [this](THTTPThread& w) { Completion(w); });
   const int runSlot = TakeRunningSlot();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/net/ConnectionCache.h"
 #include "core/net/HTTPRequestHandle.h"
 #include "core/net/HTTPThreadData.h"
 #include "core/net/NetAccessConfig.h"
@@ -214,9 +215,15 @@ class THTTPThreadManager : public QObject {
   quint64 FNextOwnerSerial = 1;
   quint64 FNextRequestId = 1;
   QSet<QObject*> FWatchedOwners;
+  // The connections every worker takes and leaves for the next; they close
+  // with the scheduler.
+  TConnectionCache FConnections;
   // curl handles of freed workers, for the next workers: a new handle
   // allocates its buffers anew, a reused one keeps them.
   std::vector<void*> FSpareHandles;
+  // Workers whose transfer is done but whose pooled thread has not quite let
+  // go of them yet; freed as soon as it has.
+  std::vector<THTTPThread*> FRetiredWorkers;
   qint64 FMaxBodyBytes;
   qint64 FMaxDecodedBytes;
   TStatisticsHandler FOnStatistics;
