@@ -71,17 +71,18 @@ function(quarn_test name)
     QUARN_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
   # One label per test program: gtest_discover_tests cannot carry a list in
   # PROPERTIES. GUI tests without a label of their own are labelled "gui".
+  # The properties travel to the discovery script as a flat list that is
+  # expanded unquoted there, so an empty value would vanish and shift every
+  # pair after it: LABELS only goes in when there is a label.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   if(ARG_LABELS)
     list(GET ARG_LABELS 0 label)
+    list(APPEND props LABELS ${label})
   elseif(ARG_GUI)
-    set(label gui)
-  else()
-    set(label "")
+    list(APPEND props LABELS gui)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               LABELS "${label}"
-               TIMEOUT 300)
+    PROPERTIES ${props})
 endfunction()

@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
@@ -37,12 +36,10 @@ class ItemListFrameTest : public ::testing::Test {
   void SetUp() override {
     LanguageTable().LoadFile(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                              QStringLiteral("English"));
-    SavedConfig = AppCore().Config;
     QuarnClock::SetEBaySource([] { return QDateTime(QDate(2009, 7, 20), QTime(12, 0)); });
   }
   void TearDown() override {
     QuarnClock::SetEBaySource({});
-    AppCore().Config = SavedConfig;
     LanguageTable().Clear();
   }
 
@@ -77,7 +74,6 @@ class ItemListFrameTest : public ::testing::Test {
     return out;
   }
 
-  TConfigTable SavedConfig;
   TTwoLevels Tree;
   std::vector<std::unique_ptr<TSimpleItem>> Items;
 };
@@ -230,13 +226,14 @@ TEST_F(ItemListFrameTest, RowsPaintTheirBackgroundsAndWrapLongTitles) {
   EXPECT_NE(QColor(image.pixel(first.center())), QColor(238, 238, 255));
 
   Items.front()->Title = QString(40, QLatin1Char('w')).append(QLatin1Char(' ')).repeated(8);
-  AppCore().Config.UseWordWrap = true;
-  frame->ApplySettings();
+  TDisplaySettings display;
+  display.UseWordWrap = true;
+  frame->SetDisplaySettings(display);
   QApplication::processEvents();
   const int wrapped = list->visualRect(frame->FindRow("1").siblingAtColumn(C::Title)).height();
   EXPECT_GT(wrapped, 2 * list->fontMetrics().height());
-  AppCore().Config.UseWordWrap = false;
-  frame->ApplySettings();
+  display.UseWordWrap = false;
+  frame->SetDisplaySettings(display);
   QApplication::processEvents();
   EXPECT_EQ(list->visualRect(frame->FindRow("1").siblingAtColumn(C::Title)).height(),
             TItemListFrame::kRowHeight);

@@ -56,8 +56,8 @@ TEST_F(MainFormTest, StartsWithCaptionAndBootTextsAndWritesSettingsAtClose) {
               QStringLiteral("Version ") + AppCore().Version.DisplayedVersion());
     EXPECT_EQ(nag.StatusLabel->text(), Translate(QStringLiteral("NAG_COMPLETE")));
     EXPECT_EQ(form.size(), QSize(900, 650));
-    EXPECT_TRUE(form.IsListed(QStringLiteral("111")));
-    form.AddListed(QStringLiteral("333"));
+    EXPECT_TRUE(form.IsListed(QByteArray("111")));
+    form.AddListed(QByteArray("333"));
     TSearchAction search;
     search.SetCustomCaption(QStringLiteral("kept"));
     form.SearchHistory.AddToHistory(search);

@@ -129,9 +129,9 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
 
   // Opening a listing selects its row and records it as viewed.
   const QByteArray opened = items->Items(7)->ItemID();
-  tab->NavigateItem(QString::fromUtf8(opened));
+  tab->NavigateItem(opened);
   EXPECT_EQ(tab->ListView()->FocusedItemID(), opened);
-  EXPECT_TRUE(Form->ViewedItems.IsViewed(QString::fromUtf8(opened)));
+  EXPECT_TRUE(Form->ViewedItems.IsViewed(opened));
 
   // The second sequence brings the next two pages.
   QSet<QByteArray> first;

@@ -15,6 +15,16 @@ namespace {
 
 const char* kRealCategories = QUARN_SHARED_DIR "/data/RealCategories.xml";
 
+// The real trees are 2 MB of reference data kept beside the repository, not
+// in it: a plain clone runs everything else and skips what compares against them.
+bool HaveRealCategories() {
+  return std::ifstream(kRealCategories).good();
+}
+
+const char* kNoRealCategories =
+    "../shared/data/RealCategories.xml not found: the real category file is not part of the "
+    "repository; tests that compare against it are skipped";
+
 std::set<std::string> CategoryIds(const std::string& site) {
   std::set<std::string> ids;
   xmlDoc* doc = xmlReadFile(kRealCategories, nullptr, XML_PARSE_NONET);
@@ -38,6 +48,7 @@ std::vector<std::string> WithCategories(const std::string& file) {
 }
 
 TEST(Categories, ListingsLiveInTheTreesOfCategoriesXml) {
+  if (!HaveRealCategories()) GTEST_SKIP() << kNoRealCategories;
   SandboxProcess s(WithCategories(kRealCategories));
   ASSERT_TRUE(s.Running());
   EXPECT_NE(s.Client().Get("/sandbox/state")->body.find("\"categoriesFromFile\":true"),

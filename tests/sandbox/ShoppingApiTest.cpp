@@ -65,7 +65,8 @@ TEST(ShoppingApi, GeteBayTimeAnswersTheSandboxClock) {
 TEST(ShoppingApi, AnswersFollowTheSchemasElementOrder) {
   SchemaOrder schema;
   ASSERT_TRUE(schema.Load(
-      QUARN_SHARED_DIR "/ebay-samples/Shopping_2009-WSDL_element-order_FindItemsAdvanced_etc.txt"));
+      QUARN_SOURCE_DIR
+      "/tests/data/shopping/Shopping_2009-WSDL_element-order_FindItemsAdvanced_etc.txt"));
   auto bidded = SomeItemIds(
       "<MaxEntries>20</MaxEntries><ItemType>AuctionItemsOnly</ItemType><BidCountMin>1</"
       "BidCountMin>");

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
@@ -41,14 +40,12 @@ class ItemListModel : public ::testing::Test {
   void SetUp() override {
     LanguageTable().LoadFile(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                              QStringLiteral("English"));
-    SavedConfig = AppCore().Config;
     QuarnClock::SetEBaySource([this] { return Now; });
     Model.SetCategoryLookup(&Tree);
     Model.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   }
   void TearDown() override {
     QuarnClock::SetEBaySource({});
-    AppCore().Config = SavedConfig;
     LanguageTable().Clear();
   }
 
@@ -92,7 +89,6 @@ class ItemListModel : public ::testing::Test {
   }
 
   QDateTime Now{QDate(2009, 7, 20), QTime(12, 0)};
-  TConfigTable SavedConfig;
   TFakeTree Tree;
   std::vector<std::unique_ptr<TSimpleItem>> Items;
   M Model;
@@ -100,7 +96,7 @@ class ItemListModel : public ::testing::Test {
 
 TEST_F(ItemListModel, ShowsEveryNumberOnceAndMarksListedBefore) {
   TListedItemIDs store;
-  store.AddListed(QStringLiteral("200"));
+  store.AddListed(QByteArray("200"));
   Model.UseListedStore(&store);
   QSignalSpy sortState(&Model, &M::OnSortStateChange);
 
@@ -118,11 +114,13 @@ TEST_F(ItemListModel, ShowsEveryNumberOnceAndMarksListedBefore) {
   EXPECT_FALSE(fresh.data(M::ListedBeforeRole).toBool());
   EXPECT_TRUE(known.data(M::ListedBeforeRole).toBool());
   // New listings are remembered for the next list, and shown bold until then.
-  EXPECT_TRUE(store.IsListed(QStringLiteral("100")));
+  EXPECT_TRUE(store.IsListed(QByteArray("100")));
   EXPECT_TRUE(fresh.data(M::BoldRole).toBool());
   EXPECT_FALSE(fresh.siblingAtColumn(C::Seller).data(M::BoldRole).toBool());
   EXPECT_FALSE(known.data(M::BoldRole).toBool());
-  AppCore().Config.BoldLine = true;
+  TDisplaySettings bold;
+  bold.BoldLine = true;
+  Model.SetDisplaySettings(bold);
   EXPECT_TRUE(fresh.siblingAtColumn(C::Seller).data(M::BoldRole).toBool());
 
   M next;
@@ -177,7 +175,9 @@ TEST_F(ItemListModel, SortsByPriceWithShippingAndBreaksTiesByEndTime) {
   EXPECT_FALSE(Model.SortAscending());
   EXPECT_EQ(Order(), QStringList({"a", "c", "b", "d"}));
 
-  AppCore().Config.PriceWithShip = false;
+  TDisplaySettings withoutShipping;
+  withoutShipping.PriceWithShip = false;
+  Model.SetDisplaySettings(withoutShipping);
   Model.SetSortColumn(C::Price, true);
   Model.SortNow();
   EXPECT_EQ(Order(), QStringList({"d", "a", "b", "c"}));
@@ -235,7 +235,7 @@ TEST_F(ItemListModel, GroupsSortByTheirListingCountAndKeepTheirPlaces) {
 
 TEST_F(ItemListModel, ListModesRegroupAndLeaveNoStrayGroupRows) {
   TListedItemIDs store;
-  store.AddListed(QStringLiteral("3"));
+  store.AddListed(QByteArray("3"));
   Model.UseListedStore(&store);
   Add("1", "111");
   Add("2", "21");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
 #include "core/search/ItemListColumns.h"
@@ -19,22 +18,20 @@ class ItemListTexts : public ::testing::Test {
   void SetUp() override {
     LanguageTable().LoadFile(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                              QStringLiteral("English"));
-    SavedConfig = AppCore().Config;
     QuarnClock::SetEBaySource([this] { return Now; });
   }
   void TearDown() override {
     QuarnClock::SetEBaySource({});
-    AppCore().Config = SavedConfig;
     LanguageTable().Clear();
   }
 
   QString Cell(const TSimpleItem& item, int column) const {
-    return TItemListTexts::CellText(item, column, Now, Us);
+    return TItemListTexts::CellText(item, column, Now, Us, Display);
   }
 
   QDateTime Now{QDate(2009, 7, 20), QTime(12, 0)};
+  TDisplaySettings Display;
   QLocale Us{QLocale::English, QLocale::UnitedStates};
-  TConfigTable SavedConfig;
 };
 
 void Auction(TSimpleItem& item, TMoney price, TMoney shipping, TCurrencyCode currency) {
@@ -68,8 +65,8 @@ TEST_F(ItemListTexts, PriceCellsFollowFormatShippingAndCurrencySettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    AppCore().Config.PriceWithShip = c.WithShip;
-    AppCore().Config.ShowOnlyForeignCurrency = c.OnlyForeign;
+    Display.PriceWithShip = c.WithShip;
+    Display.ShowOnlyForeignCurrency = c.OnlyForeign;
     TSimpleItem item;
     Auction(item, c.Price, c.Shipping, c.Currency);
     EXPECT_EQ(Cell(item, C::Price), QString::fromUtf8(c.PriceText));
@@ -93,7 +90,7 @@ TEST_F(ItemListTexts, AuctionAndBuyItNowColumnsShowOnlyTheirKind) {
   EXPECT_EQ(Cell(fixed, C::BuyItNow), QString::fromUtf8("12.50 \u20AC"));
 
   // A user-chosen format applies to every amount.
-  AppCore().Config.PriceFormat = QStringLiteral("%.0f");
+  Display.PriceFormat = QStringLiteral("%.0f");
   EXPECT_EQ(Cell(fixed, C::BuyItNow), QString::fromUtf8("13 \u20AC"));
 }
 
@@ -145,7 +142,7 @@ TEST_F(ItemListTexts, EndAndStartTimesNameNearDaysAndShowDayNamesOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    AppCore().Config.ShowDayName = c.DayName;
+    Display.ShowDayName = c.DayName;
     TSimpleItem item;
     item.EndTime = c.When;
     item.StartTime = c.When;

@@ -14,15 +14,15 @@ QByteArray ReadAll(const QString& path) {
 
 TEST(ListedItemIDs, KnowsNumbersAndIgnoresBlanksAndText) {
   TListedItemIDs ids;
-  ids.AddListed(QStringLiteral("110012345678"));
-  ids.AddListed(QStringLiteral(" 110012345678 "));
-  ids.AddListed(QStringLiteral("   "));
-  ids.AddListed(QStringLiteral("abc"));
+  ids.AddListed(QByteArray("110012345678"));
+  ids.AddListed(QByteArray(" 110012345678 "));
+  ids.AddListed(QByteArray("   "));
+  ids.AddListed(QByteArray("abc"));
   EXPECT_EQ(ids.Count(), 1);
-  EXPECT_TRUE(ids.IsListed(QStringLiteral("110012345678")));
-  EXPECT_FALSE(ids.IsListed(QStringLiteral("")));
-  EXPECT_FALSE(ids.IsListed(QStringLiteral("  ")));
-  EXPECT_FALSE(ids.IsListed(QStringLiteral("110012345679")));
+  EXPECT_TRUE(ids.IsListed(QByteArray("110012345678")));
+  EXPECT_FALSE(ids.IsListed(QByteArray("")));
+  EXPECT_FALSE(ids.IsListed(QByteArray("  ")));
+  EXPECT_FALSE(ids.IsListed(QByteArray("110012345679")));
 }
 
 TEST(ListedItemIDs, SavesTheNewestFiftyThousandNewestFirstAndRoundTrips) {
@@ -30,7 +30,7 @@ TEST(ListedItemIDs, SavesTheNewestFiftyThousandNewestFirstAndRoundTrips) {
   const QString path = dir.filePath(QStringLiteral("ListedItems.txt"));
   TListedItemIDs ids;
   for (qint64 i = 1; i <= 60000; ++i)
-    ids.AddListed(QString::number(100000000000 + i));
+    ids.AddListed(QByteArray::number(100000000000 + i));
   ASSERT_TRUE(ids.Save(path));
   const QByteArray first = ReadAll(path);
   const QList<QByteArray> lines = first.split('\n');
@@ -41,13 +41,13 @@ TEST(ListedItemIDs, SavesTheNewestFiftyThousandNewestFirstAndRoundTrips) {
   TListedItemIDs loaded;
   loaded.Load(path);
   EXPECT_EQ(loaded.Count(), 50000);
-  EXPECT_FALSE(loaded.IsListed(QStringLiteral("100000010000")));
-  EXPECT_TRUE(loaded.IsListed(QStringLiteral("100000010001")));
+  EXPECT_FALSE(loaded.IsListed(QByteArray("100000010000")));
+  EXPECT_TRUE(loaded.IsListed(QByteArray("100000010001")));
   ASSERT_TRUE(loaded.Save(path));
   EXPECT_EQ(ReadAll(path), first);
 
   // A number added after loading is the newest.
-  loaded.AddListed(QStringLiteral("5"));
+  loaded.AddListed(QByteArray("5"));
   ASSERT_TRUE(loaded.Save(path));
   EXPECT_TRUE(ReadAll(path).startsWith("5\r\n100000060000\r\n"));
 }

@@ -48,7 +48,7 @@ class ViewedItemsTest : public ::testing::Test {
 TEST_F(ViewedItemsTest, ListingsWithoutEndTimeOrNumberAreNotRecorded) {
   Viewed.RecordViewed(*Listing("110", QDateTime()));
   Viewed.RecordViewed(*Listing("", kNow.addDays(1)));
-  EXPECT_FALSE(Viewed.IsViewed(QStringLiteral("110")));
+  EXPECT_FALSE(Viewed.IsViewed(QByteArray("110")));
   EXPECT_EQ(Viewed.Count(), 0);
   EXPECT_TRUE(Viewed.ViewedOrder().isEmpty());
   EXPECT_EQ(Viewed.ViewedCount(), 0);
@@ -72,15 +72,15 @@ TEST_F(ViewedItemsTest, OpeningAListingTwiceCountsItOnceAndKeepsTheNewestCopy) {
   EXPECT_EQ(Calls, QStringList({"add 110 http://pics/110.jpg", "add 110 http://pics/110.jpg",
                                 "add 220 http://pics/220.jpg"}));
 
-  EXPECT_TRUE(Viewed.IsViewed(QStringLiteral(" 110 ")));
-  EXPECT_FALSE(Viewed.IsViewed(QStringLiteral("  ")));
-  EXPECT_FALSE(Viewed.IsViewed(QStringLiteral("111")));
+  EXPECT_TRUE(Viewed.IsViewed(QByteArray(" 110 ")));
+  EXPECT_FALSE(Viewed.IsViewed(QByteArray("  ")));
+  EXPECT_FALSE(Viewed.IsViewed(QByteArray("111")));
 
   // Before the side bar counts, nothing is counted.
   TViewedItems quiet;
   quiet.RecordViewed(*Listing("330", kNow.addDays(1)));
   EXPECT_EQ(quiet.ViewedCount(), 0);
-  EXPECT_TRUE(quiet.IsViewed(QStringLiteral("330")));
+  EXPECT_TRUE(quiet.IsViewed(QByteArray("330")));
 }
 
 TEST_F(ViewedItemsTest, ClearingEndedListingsKeepsTheRunningOnes) {
@@ -93,8 +93,8 @@ TEST_F(ViewedItemsTest, ClearingEndedListingsKeepsTheRunningOnes) {
   EXPECT_EQ(Viewed.CountEndedViewed(), 2);
   Viewed.ClearEndedViewed();
   EXPECT_EQ(Viewed.Count(), 1);
-  EXPECT_TRUE(Viewed.IsViewed(QStringLiteral("220")));
-  EXPECT_FALSE(Viewed.IsViewed(QStringLiteral("110")));
+  EXPECT_TRUE(Viewed.IsViewed(QByteArray("220")));
+  EXPECT_FALSE(Viewed.IsViewed(QByteArray("110")));
   // Both places of the number opened twice go.
   EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220"}));
   EXPECT_EQ(Calls, QStringList({"hide 110", "hide 330"}));
@@ -116,7 +116,7 @@ TEST_F(ViewedItemsTest, DeletingAndClearingForgetListingsAndTheirThumbnails) {
 
   Viewed.DeleteViewed("110");
   Viewed.DeleteViewed("999");
-  EXPECT_FALSE(Viewed.IsViewed(QStringLiteral("110")));
+  EXPECT_FALSE(Viewed.IsViewed(QByteArray("110")));
   EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220"}));
   EXPECT_EQ(Calls, QStringList({"hide 110"}));
 

@@ -7,23 +7,23 @@
 
 TCloseDownSequence::TCloseDownSequence() {
   for (int step = 1; step <= 7; ++step)
-    Sequence_.AddStep(step);
+    FSequence.AddStep(step);
   TAppCore& core = AppCore();
-  Sequence_.AddAction(1, [&core] {
+  FSequence.AddAction(1, [&core] {
     if (!core.Folders.CacheFolder.isEmpty()) QuarnLib::DeleteFolder(core.Folders.CacheFolder);
   });
-  Sequence_.AddAction(3, [this, &core] {
+  FSequence.AddAction(3, [this, &core] {
     // Unknown keys and sections (the undocked browser's, for one) are kept.
     TIniFile ini(core.Folders.PrefsFile);
     Prefs::WriteAll(ini, core.Config, core.Network, core.Session);
     QString error;
-    if (!ini.Save(&error)) Error_ = error;
+    if (!ini.Save(&error)) FError = error;
   });
 }
 
 bool TCloseDownSequence::Run() {
-  Error_.clear();
+  FError.clear();
   if (AppCore().StartupAborted) return false;
-  Sequence_.Run();
-  return Error_.isEmpty();
+  FSequence.Run();
+  return FError.isEmpty();
 }

@@ -13,16 +13,16 @@ class TCloseDownSequence {
   TCloseDownSequence();
 
   void AddAction(int step, TStepSequence::Action action) {
-    Sequence_.AddAction(step, std::move(action));
+    FSequence.AddAction(step, std::move(action));
   }
-  TStepSequence& Sequence() { return Sequence_; }
+  TStepSequence& Sequence() { return FSequence; }
 
   // False when nothing ran because the start-up was aborted, or when prefs.ini
   // could not be written (the other steps still run).
   bool Run();
-  const QString& ErrorMessage() const { return Error_; }
+  const QString& ErrorMessage() const { return FError; }
 
  private:
-  TStepSequence Sequence_;
-  QString Error_;
+  TStepSequence FSequence;
+  QString FError;
 };

@@ -8,14 +8,14 @@
 #include "core/app/AtomicFile.h"
 #include "core/app/TextCodec.h"
 
-TIniFile::TIniFile(const QString& path) : FileName_(path) {
+TIniFile::TIniFile(const QString& path) : FFileName(path) {
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) LoadFromText(TextCodec::DecodeText(file.readAll()));
 }
 
 void TIniFile::LoadFromText(const QString& text) {
-  Sections_.clear();
-  SectionIndex_.clear();
+  FSections.clear();
+  FSectionIndex.clear();
   Section* current = nullptr;
   for (const QString& raw : TextCodec::SplitLines(text)) {
     const QString line = raw.trimmed();
@@ -40,7 +40,7 @@ void TIniFile::LoadFromText(const QString& text) {
 QString TIniFile::ToText() const {
   QString out;
   bool first = true;
-  for (const Section& section : Sections_) {
+  for (const Section& section : FSections) {
     if (!first) out += QLatin1String("\r\n");
     first = false;
     out += QLatin1Char('[') + section.Name + QLatin1String("]\r\n");
@@ -52,20 +52,20 @@ QString TIniFile::ToText() const {
 }
 
 const TIniFile::Section* TIniFile::FindSection(const QString& name) const {
-  const auto it = SectionIndex_.constFind(name.trimmed().toLower());
-  return it == SectionIndex_.constEnd() ? nullptr : &Sections_[*it];
+  const auto it = FSectionIndex.constFind(name.trimmed().toLower());
+  return it == FSectionIndex.constEnd() ? nullptr : &FSections[*it];
 }
 
 TIniFile::Section* TIniFile::FindSection(const QString& name) {
-  const auto it = SectionIndex_.constFind(name.trimmed().toLower());
-  return it == SectionIndex_.constEnd() ? nullptr : &Sections_[*it];
+  const auto it = FSectionIndex.constFind(name.trimmed().toLower());
+  return it == FSectionIndex.constEnd() ? nullptr : &FSections[*it];
 }
 
 TIniFile::Section& TIniFile::EnsureSection(const QString& name) {
   if (Section* s = FindSection(name)) return *s;
-  SectionIndex_.insert(name.trimmed().toLower(), Sections_.size());
-  Sections_.append(Section{name.trimmed(), {}, {}});
-  return Sections_.last();
+  FSectionIndex.insert(name.trimmed().toLower(), FSections.size());
+  FSections.append(Section{name.trimmed(), {}, {}});
+  return FSections.last();
 }
 
 void TIniFile::Reindex(Section& section) {
@@ -87,7 +87,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const {
 
 QStringList TIniFile::Sections() const {
   QStringList names;
-  for (const Section& s : Sections_)
+  for (const Section& s : FSections)
     names << s.Name;
   return names;
 }
@@ -179,14 +179,14 @@ void TIniFile::DeleteKey(const QString& section, const QString& key) {
 
 void TIniFile::EraseSection(const QString& section) {
   const QString lower = section.trimmed().toLower();
-  Sections_.removeIf([&](const Section& s) { return s.Name.toLower() == lower; });
-  SectionIndex_.clear();
-  for (int i = 0; i < Sections_.size(); ++i)
-    SectionIndex_.insert(Sections_[i].Name.toLower(), i);
+  FSections.removeIf([&](const Section& s) { return s.Name.toLower() == lower; });
+  FSectionIndex.clear();
+  for (int i = 0; i < FSections.size(); ++i)
+    FSectionIndex.insert(FSections[i].Name.toLower(), i);
 }
 
 bool TIniFile::Save(QString* error) const {
-  return SaveAs(FileName_, error);
+  return SaveAs(FFileName, error);
 }
 
 bool TIniFile::SaveAs(const QString& path, QString* error) const {

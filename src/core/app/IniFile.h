@@ -17,7 +17,7 @@ class TIniFile {
   // Loads path when it exists; a missing or unreadable file gives an empty table.
   explicit TIniFile(const QString& path);
 
-  const QString& FileName() const { return FileName_; }
+  const QString& FileName() const { return FFileName; }
 
   // Replaces the content with the text of an INI file.
   void LoadFromText(const QString& text);
@@ -63,7 +63,7 @@ class TIniFile {
   Section& EnsureSection(const QString& name);
   static void Reindex(Section& section);
 
-  QString FileName_;
-  QVector<Section> Sections_;
-  QHash<QString, int> SectionIndex_;  // lower-cased name -> section
+  QString FFileName;
+  QVector<Section> FSections;
+  QHash<QString, int> FSectionIndex;  // lower-cased name -> section
 };

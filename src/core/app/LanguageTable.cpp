@@ -7,24 +7,24 @@
 #include "core/app/IniFile.h"
 
 void TLanguageTable::Clear() {
-  Texts_.clear();
-  Order_.clear();
+  FTexts.clear();
+  FOrder.clear();
 }
 
 void TLanguageTable::LoadFile(const QString& path, const QString& language) {
   Clear();
   const TIniFile ini(path);
   for (const QString& key : ini.SectionKeys(language)) {
-    if (Texts_.contains(key)) continue;
-    Order_ << key;
-    Texts_.insert(key, ini.ReadString(language, key, QString()));
+    if (FTexts.contains(key)) continue;
+    FOrder << key;
+    FTexts.insert(key, ini.ReadString(language, key, QString()));
   }
 
   static const QRegularExpression reference(QStringLiteral("\\$([\\w\\d\\-]+)\\$"),
                                             QRegularExpression::CaseInsensitiveOption);
   const QString lineBreak = QStringLiteral("\n\r");
-  for (const QString& key : Order_) {
-    QString text = Texts_.value(key);
+  for (const QString& key : FOrder) {
+    QString text = FTexts.value(key);
     text.replace(QLatin1String("\\n"), lineBreak);
     if (text.contains(QLatin1Char('$'))) {
       // Matches are taken from the text as it was before any replacement; a
@@ -33,26 +33,26 @@ void TLanguageTable::LoadFile(const QString& path, const QString& language) {
       auto it = reference.globalMatch(original);
       while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const auto found = Texts_.constFind(m.captured(1));
-        if (found != Texts_.constEnd()) text.replace(m.captured(0), *found);
+        const auto found = FTexts.constFind(m.captured(1));
+        if (found != FTexts.constEnd()) text.replace(m.captured(0), *found);
       }
     }
-    Texts_.insert(key, text);
+    FTexts.insert(key, text);
   }
 }
 
 QString TLanguageTable::Translate(const QString& key) const {
   if (key.isEmpty()) throw ELanguageError(QStringLiteral("Key cannot be an empty string"));
-  const auto it = Texts_.constFind(key);
-  if (it == Texts_.constEnd())
+  const auto it = FTexts.constFind(key);
+  if (it == FTexts.constEnd())
     throw ELanguageError(QStringLiteral("Key \"%1\" not found").arg(key));
   return *it;
 }
 
 QString TLanguageTable::TranslateCaption(const QString& text) const {
   if (!text.startsWith(QLatin1Char('#'))) return QString();
-  const auto it = Texts_.constFind(text.mid(1));
-  return it == Texts_.constEnd() ? QString() : *it;
+  const auto it = FTexts.constFind(text.mid(1));
+  return it == FTexts.constEnd() ? QString() : *it;
 }
 
 QString TLanguageTable::Format(const QString& key, const QVariantList& args) const {

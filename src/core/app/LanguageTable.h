@@ -26,22 +26,22 @@ class TLanguageTable {
   void LoadFile(const QString& path, const QString& language);
 
   QString Translate(const QString& key) const;
-  bool HasKey(const QString& key) const { return Texts_.contains(key); }
+  bool HasKey(const QString& key) const { return FTexts.contains(key); }
   // For a text "#KEY" with KEY in the table, the text of KEY; otherwise empty.
   QString TranslateCaption(const QString& text) const;
   // Translate, then format with args.
   QString Format(const QString& key, const QVariantList& args) const;
 
-  int Count() const { return Texts_.size(); }
-  const QStringList& Keys() const { return Order_; }
+  int Count() const { return FTexts.size(); }
+  const QStringList& Keys() const { return FOrder; }
   void Clear();
 
   // The section names of a language file: the languages it offers.
   static QStringList Languages(const QString& path);
 
  private:
-  QHash<QString, QString> Texts_;
-  QStringList Order_;  // keys in file order
+  QHash<QString, QString> FTexts;
+  QStringList FOrder;  // keys in file order
 };
 
 // The process-wide table.

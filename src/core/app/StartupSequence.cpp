@@ -9,7 +9,7 @@
 #include "core/app/Prefs.h"
 #include "core/app/QuarnLib.h"
 
-TStartupSequence::TStartupSequence(Options options) : Options_(std::move(options)) {
+TStartupSequence::TStartupSequence(Options options) : FOptions(std::move(options)) {
   BuildSteps();
 }
 
@@ -49,44 +49,44 @@ void TStartupSequence::BuildSteps() {
                 {30, "NAG_SESSION_RESTORE"},
                 {31, "NAG_COMPLETE"}};
   for (const auto& s : kSteps)
-    Sequence_.AddStep(s.Number, QLatin1String(s.Key));
+    FSequence.AddStep(s.Number, QLatin1String(s.Key));
 
   TAppCore& core = AppCore();
-  Sequence_.AddAction(1, [&core] { core.StartupAborted = false; });
-  Sequence_.AddAction(2, [&core] { core.Version = TVersionInfo::Current(); });
-  Sequence_.AddAction(5, [&core] {
+  FSequence.AddAction(1, [&core] { core.StartupAborted = false; });
+  FSequence.AddAction(2, [&core] { core.Version = TVersionInfo::Current(); });
+  FSequence.AddAction(5, [&core] {
     core.ModuleUserAgent = QStringLiteral("Quarn-Client ") + core.Version.VersionString;
     if (core.ApiBaseUrl.isEmpty()) core.ApiBaseUrl = QLatin1String(kBuiltInApiBaseUrl);
     if (core.ShoppingApiUrl.isEmpty()) core.ShoppingApiUrl = QLatin1String(kBuiltInShoppingApiUrl);
   });
-  Sequence_.AddAction(6, [&core] { core.Formats = TFixedFormats(); });
-  Sequence_.AddAction(8, [this, &core] {
+  FSequence.AddAction(6, [&core] { core.Formats = TFixedFormats(); });
+  FSequence.AddAction(8, [this, &core] {
     const QString temp =
-        Options_.TempFolder.isEmpty() ? QuarnLib::TempFolder() : Options_.TempFolder;
+        FOptions.TempFolder.isEmpty() ? QuarnLib::TempFolder() : FOptions.TempFolder;
     core.Folders.CacheFolder = TFolders::CacheFolderIn(temp);
     QDir().mkpath(core.Folders.CacheFolder);
   });
-  Sequence_.AddAction(9, [this, &core] {
+  FSequence.AddAction(9, [this, &core] {
     const QString cache = core.Folders.CacheFolder;
-    core.Folders = TFolders::Build(Options_.ProgramFolder, QString());
+    core.Folders = TFolders::Build(FOptions.ProgramFolder, QString());
     core.Folders.CacheFolder = cache;
   });
-  Sequence_.AddAction(10, [&core] {
+  FSequence.AddAction(10, [&core] {
     core.DefaultConfig = TConfigTable::Defaults(core.Folders.SfxFolder);
     core.Config = core.DefaultConfig;
     core.Network = TNetworkSettings();
     core.Session = TSessionSettings();
   });
-  Sequence_.AddAction(11, [&core] {
+  FSequence.AddAction(11, [&core] {
     Prefs::ReadFirstPass(TIniFile(core.Folders.PrefsFile), core.Config, core.LocalCatVersion,
                          core.DefaultConfig.AlarmWaveFile);
   });
-  Sequence_.AddAction(12, [this, &core] {
-    core.Arguments = Options_.Arguments;
+  FSequence.AddAction(12, [this, &core] {
+    core.Arguments = FOptions.Arguments;
     core.FirstRunWizardNeeded =
-        Prefs::NeedsFirstRunWizard(TIniFile(core.Folders.PrefsFile), Options_.Arguments);
+        Prefs::NeedsFirstRunWizard(TIniFile(core.Folders.PrefsFile), FOptions.Arguments);
   });
-  Sequence_.AddAction(13, [this, &core] {
+  FSequence.AddAction(13, [this, &core] {
     LanguageTable().Clear();
     if (core.FirstRunWizardNeeded && RunWizard) {
       RunWizard();
@@ -94,32 +94,32 @@ void TStartupSequence::BuildSteps() {
       LoadLanguage(core.Config.Language);
     }
   });
-  Sequence_.AddAction(14, [this, &core] {
+  FSequence.AddAction(14, [this, &core] {
     if (QuarnLib::IsXmlComponentUsable()) return;
     if (OnXmlMissing) OnXmlMissing();
     core.StartupAborted = true;
   });
-  Sequence_.AddAction(16, [&core] {
+  FSequence.AddAction(16, [&core] {
     core.Network.UserAgent = Prefs::UserAgentFor(core.Version.VersionString);
     Prefs::ReadSecondPass(TIniFile(core.Folders.PrefsFile), core.Config, core.Network);
   });
-  Sequence_.AddAction(
+  FSequence.AddAction(
       30, [&core] { Prefs::ReadSession(TIniFile(core.Folders.PrefsFile), core.Session); });
 
-  Sequence_.OnStatus = [this](const QString& key) {
+  FSequence.OnStatus = [this](const QString& key) {
     if (OnStatus) OnStatus(TranslateOrKey(key));
   };
-  Sequence_.ShouldStop = [&core] { return core.StartupAborted; };
+  FSequence.ShouldStop = [&core] { return core.StartupAborted; };
 }
 
 bool TStartupSequence::Run() {
-  Error_.clear();
+  FError.clear();
   try {
-    if (Sequence_.Run()) return true;
+    if (FSequence.Run()) return true;
   } catch (const std::exception& e) {
     // An error ends the sequence at its step. The program then ends without
     // writing anything, exactly like an aborted start.
-    Error_ = QString::fromUtf8(e.what());
+    FError = QString::fromUtf8(e.what());
   }
   AppCore().StartupAborted = true;
   return false;

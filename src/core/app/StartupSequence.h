@@ -29,9 +29,9 @@ class TStartupSequence {
 
   explicit TStartupSequence(Options options);
 
-  TStepSequence& Sequence() { return Sequence_; }
+  TStepSequence& Sequence() { return FSequence; }
   void AddAction(int step, TStepSequence::Action action) {
-    Sequence_.AddAction(step, std::move(action));
+    FSequence.AddAction(step, std::move(action));
   }
 
   // Shows a status text (already translated) on the boot screen.
@@ -45,12 +45,12 @@ class TStartupSequence {
   // Runs the sequence. False when it was aborted (StartupAborted is then set)
   // or an error ended it; in that case ErrorMessage() holds the message.
   bool Run();
-  const QString& ErrorMessage() const { return Error_; }
+  const QString& ErrorMessage() const { return FError; }
 
  private:
   void BuildSteps();
 
-  Options Options_;
-  TStepSequence Sequence_;
-  QString Error_;
+  Options FOptions;
+  TStepSequence FSequence;
+  QString FError;
 };

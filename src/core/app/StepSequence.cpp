@@ -1,11 +1,11 @@
 #include "core/app/StepSequence.h"
 
 void TStepSequence::AddStep(int number, const QString& statusKey) {
-  Steps_.append(Step{number, statusKey, {}});
+  FSteps.append(Step{number, statusKey, {}});
 }
 
 void TStepSequence::AddAction(int number, Action action) {
-  for (Step& s : Steps_) {
+  for (Step& s : FSteps) {
     if (s.Number == number) {
       s.Actions.append(std::move(action));
       return;
@@ -15,16 +15,16 @@ void TStepSequence::AddAction(int number, Action action) {
 }
 
 const TStepSequence::Step* TStepSequence::FindStep(int number) const {
-  for (const Step& s : Steps_) {
+  for (const Step& s : FSteps) {
     if (s.Number == number) return &s;
   }
   return nullptr;
 }
 
 bool TStepSequence::Run() {
-  LastStep_ = 0;
-  for (const Step& step : Steps_) {
-    LastStep_ = step.Number;
+  FLastStep = 0;
+  for (const Step& step : FSteps) {
+    FLastStep = step.Number;
     if (!step.StatusKey.isEmpty() && OnStatus) OnStatus(step.StatusKey);
     for (const Action& action : step.Actions) {
       action();

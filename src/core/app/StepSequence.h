@@ -22,7 +22,7 @@ class TStepSequence {
   // Appends an action to step number (which must exist).
   void AddAction(int number, Action action);
 
-  const QVector<Step>& Steps() const { return Steps_; }
+  const QVector<Step>& Steps() const { return FSteps; }
   const Step* FindStep(int number) const;
 
   // Called with each step's status key before its actions run.
@@ -34,9 +34,9 @@ class TStepSequence {
   // or an action threw (the exception then propagates to the caller, the run
   // ended at that step). LastStep() tells where the run stopped.
   bool Run();
-  int LastStep() const { return LastStep_; }
+  int LastStep() const { return FLastStep; }
 
  private:
-  QVector<Step> Steps_;
-  int LastStep_ = 0;
+  QVector<Step> FSteps;
+  int FLastStep = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/search/ItemListTexts.h"
 #include "core/search/ListedItemIDs.h"
@@ -51,10 +50,9 @@ struct TSortKey {
   qint64 End = 0;
 };
 
-TSortKey KeyOf(const TSimpleItem& item, int column) {
+TSortKey KeyOf(const TSimpleItem& item, int column, bool withShip) {
   TSortKey key;
   key.End = MomentKey(item.EndTime);
-  const bool withShip = AppCore().Config.PriceWithShip;
   switch (column) {
     case C::Number:
       key.Number = NumberKey(item.ItemID(), 0, -1);
@@ -120,29 +118,44 @@ TItemListModel::TItemListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TItemListModel::~TItemListModel() = default;
 
+void TItemListModel::SetDisplaySettings(const TDisplaySettings& display) {
+  if (display == FDisplay) return;
+  FDisplay = display;
+  if (!FTop.empty())
+    Q_EMIT dataChanged(index(0, 0), index(int(FTop.size()) - 1, columnCount() - 1));
+  ForEachRow([this](TItemListRow& row) {
+    if (!row.IsListing() && Contains(&row)) {
+      const TRows& children = Children(&row);
+      if (!children.empty())
+        Q_EMIT dataChanged(IndexOfRow(children.front().get(), 0),
+                           IndexOfRow(children.back().get(), columnCount() - 1));
+    }
+  });
+}
+
 void TItemListModel::UseListedStore(TListedItemIDs* store) {
   if (!store) {
     IsListed = nullptr;
     AddListed = nullptr;
     return;
   }
-  IsListed = [store](const QByteArray& id) { return store->IsListed(QString::fromLatin1(id)); };
-  AddListed = [store](const QByteArray& id) { store->AddListed(QString::fromLatin1(id)); };
+  IsListed = [store](const QByteArray& id) { return store->IsListed(id); };
+  AddListed = [store](const QByteArray& id) { store->AddListed(id); };
 }
 
 void TItemListModel::SetCategoryLookup(const TCategoryLookup* lookup) {
-  Lookup_ = lookup;
-  PathCache_.clear();
+  FLookup = lookup;
+  FPathCache.clear();
 }
 
 // --- tree plumbing ---
 
 TItemListModel::TRows& TItemListModel::Children(TItemListRow* parent) {
-  return parent ? parent->Group->Children : Top_;
+  return parent ? parent->Group->Children : FTop;
 }
 
 const TItemListModel::TRows& TItemListModel::Children(const TItemListRow* parent) const {
-  return parent ? parent->Group->Children : Top_;
+  return parent ? parent->Group->Children : FTop;
 }
 
 void TItemListModel::Renumber(TRows& rows, size_t from) {
@@ -194,7 +207,7 @@ void TItemListModel::ForEachRow(const std::function<void(TItemListRow& row)>& vi
       if (r->Group) walk(r->Group->Children);
     }
   };
-  walk(Top_);
+  walk(FTop);
 }
 
 // --- rows ---
@@ -202,21 +215,21 @@ void TItemListModel::ForEachRow(const std::function<void(TItemListRow& row)>& vi
 void TItemListModel::AddItem(TSimpleItem* item) {
   if (!item) return;
   const QByteArray id = item->ItemID();
-  if (Shown_.contains(id)) return;
+  if (FShown.contains(id)) return;
 
   auto row = std::make_unique<TItemListRow>();
   row->Kind = TItemListRow::Listing;
   row->Subject = item;
   row->ListedBefore = IsListed && IsListed(id);
   TItemListRow* raw = row.get();
-  Shown_.insert(id, raw);
+  FShown.insert(id, raw);
   if (FilterRow) {
     Insert(nullptr, std::move(row), true);
     FilterRow(*raw);
     const QModelIndex first = IndexOfRow(raw, 0);
     Q_EMIT dataChanged(first, first.siblingAtColumn(C::kCount - 1));
   } else {
-    Insert(ListMode_ != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
+    Insert(FListMode != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
   }
   if (!raw->ListedBefore && AddListed) AddListed(id);
   Q_EMIT OnSortStateChange(true);
@@ -227,7 +240,7 @@ QModelIndex TItemListModel::FindRow(const QByteArray& itemID, int column) const 
 }
 
 TItemListRow* TItemListModel::RowOf(const QByteArray& itemID) const {
-  TItemListRow* row = Shown_.value(itemID, nullptr);
+  TItemListRow* row = FShown.value(itemID, nullptr);
   return row && row->Subject && row->Subject->ItemID() == itemID ? row : nullptr;
 }
 
@@ -242,17 +255,17 @@ int TItemListModel::CountItems(const TItemListRow* row) const {
 void TItemListModel::Forget(const TItemListRow& row) {
   if (row.IsListing()) {
     if (row.Subject) {
-      auto it = Shown_.find(row.Subject->ItemID());
-      if (it != Shown_.end() && it.value() == &row) Shown_.erase(it);
+      auto it = FShown.find(row.Subject->ItemID());
+      if (it != FShown.end() && it.value() == &row) FShown.erase(it);
     }
     return;
   }
   if (row.Kind == TItemListRow::CategoryGroup) {
-    auto it = CategoryGroups_.find(row.Group->CategoryID);
-    if (it != CategoryGroups_.end() && it.value() == &row) CategoryGroups_.erase(it);
+    auto it = FCategoryGroups.find(row.Group->CategoryID);
+    if (it != FCategoryGroups.end() && it.value() == &row) FCategoryGroups.erase(it);
   } else {
-    auto it = CaptionGroups_.find(row.Group->Caption);
-    if (it != CaptionGroups_.end() && it.value() == &row) CaptionGroups_.erase(it);
+    auto it = FCaptionGroups.find(row.Group->Caption);
+    if (it != FCaptionGroups.end() && it.value() == &row) FCaptionGroups.erase(it);
   }
   for (const auto& child : row.Group->Children)
     Forget(*child);
@@ -276,11 +289,11 @@ bool TItemListModel::RemoveItem(TItemListRow* row) {
 
 void TItemListModel::Clear() {
   beginResetModel();
-  Top_.clear();
-  Shown_.clear();
-  CategoryGroups_.clear();
-  CaptionGroups_.clear();
-  PathCache_.clear();
+  FTop.clear();
+  FShown.clear();
+  FCategoryGroups.clear();
+  FCaptionGroups.clear();
+  FPathCache.clear();
   endResetModel();
 }
 
@@ -304,13 +317,14 @@ QString TItemListModel::CellText(const TItemListRow& row, int column) const {
     return QString();
   }
   if (!row.Subject) return QString();
-  return TItemListTexts::CellText(*row.Subject, column, QuarnClock::NowEBayOrLocal(), Locale_);
+  return TItemListTexts::CellText(*row.Subject, column, QuarnClock::NowEBayOrLocal(), FLocale,
+                                  FDisplay);
 }
 
 // --- grouping ---
 
 int TItemListModel::SiteOf(const TSimpleItem& item) const {
-  return item.Site ? item.Site->SiteID : SiteID_;
+  return item.Site ? item.Site->SiteID : FSiteID;
 }
 
 const QList<TCategoryLookup::TPathEntry>& TItemListModel::PathOf(int siteID,
@@ -318,9 +332,9 @@ const QList<TCategoryLookup::TPathEntry>& TItemListModel::PathOf(int siteID,
   // The tree is asked once per category: a large list holds many listings
   // of few categories, and the real tree answers from an XML document.
   const QByteArray key = QByteArray::number(siteID) + ':' + categoryID;
-  auto it = PathCache_.find(key);
-  if (it == PathCache_.end())
-    it = PathCache_.insert(key, Lookup().CategoryPath(siteID, categoryID));
+  auto it = FPathCache.find(key);
+  if (it == FPathCache.end())
+    it = FPathCache.insert(key, Lookup().CategoryPath(siteID, categoryID));
   return it.value();
 }
 
@@ -334,20 +348,20 @@ TItemListRow* TItemListModel::MakeGroup(TItemListRow* parent, TItemListRow::TKin
   group->Group->CategoryID = categoryID;
   TItemListRow* raw = Insert(parent, std::move(group), notify);
   if (kind == TItemListRow::CategoryGroup)
-    CategoryGroups_.insert(categoryID, raw);
+    FCategoryGroups.insert(categoryID, raw);
   else
-    CaptionGroups_.insert(caption, raw);
+    FCaptionGroups.insert(caption, raw);
   return raw;
 }
 
 TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
   if (!row.IsListing() || !row.Subject) return nullptr;
   const TSimpleItem& item = *row.Subject;
-  switch (ListMode_) {
+  switch (FListMode) {
     case TListMode::ByCategory: {
       const QByteArray& id = item.PrimaryCategoryID;
       if (id.isEmpty()) return nullptr;
-      if (TItemListRow* group = CategoryGroups_.value(id, nullptr)) return group;
+      if (TItemListRow* group = FCategoryGroups.value(id, nullptr)) return group;
       QString caption = Lookup().CategoryCaption(SiteOf(item), id);
       if (caption.isEmpty()) caption = TItemListTexts::Lang("ILC_LEFT_ITEM_UNKNOWN");
       return MakeGroup(nullptr, TItemListRow::CategoryGroup, caption, id, notify);
@@ -357,7 +371,7 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
       if (id.isEmpty()) return nullptr;
       TItemListRow* parent = nullptr;
       for (const TCategoryLookup::TPathEntry& level : PathOf(SiteOf(item), id)) {
-        TItemListRow* group = CategoryGroups_.value(level.CategoryID, nullptr);
+        TItemListRow* group = FCategoryGroups.value(level.CategoryID, nullptr);
         if (!group)
           group = MakeGroup(parent, TItemListRow::CategoryGroup, level.Caption, level.CategoryID,
                             notify);
@@ -368,7 +382,7 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
     case TListMode::ByListed: {
       const QString caption = TItemListTexts::Lang(row.ListedBefore ? "GROUP_MODE_LISTED_LISTED"
                                                                     : "GROUP_MODE_LISTED_NEW");
-      if (TItemListRow* group = CaptionGroups_.value(caption, nullptr)) return group;
+      if (TItemListRow* group = FCaptionGroups.value(caption, nullptr)) return group;
       return MakeGroup(nullptr, TItemListRow::CaptionGroup, caption, QByteArray(), notify);
     }
     default:
@@ -377,11 +391,11 @@ TItemListRow* TItemListModel::GroupFor(const TItemListRow& row, bool notify) {
 }
 
 void TItemListModel::SetListMode(TListMode mode) {
-  if (mode == ListMode_) return;
+  if (mode == FListMode) return;
   beginResetModel();
   // Take every listing row out of the tree in tree order; the group rows go.
   TRows listings;
-  listings.reserve(Shown_.size());
+  listings.reserve(FShown.size());
   std::function<void(TRows&)> collect = [&](TRows& rows) {
     for (auto& r : rows) {
       if (r->IsListing())
@@ -390,12 +404,12 @@ void TItemListModel::SetListMode(TListMode mode) {
         collect(r->Group->Children);
     }
   };
-  collect(Top_);
-  Top_.clear();
-  CategoryGroups_.clear();
-  CaptionGroups_.clear();
-  ListMode_ = mode;
-  Top_.reserve(mode == TListMode::Flat ? listings.size() : 0);
+  collect(FTop);
+  FTop.clear();
+  FCategoryGroups.clear();
+  FCaptionGroups.clear();
+  FListMode = mode;
+  FTop.reserve(mode == TListMode::Flat ? listings.size() : 0);
   for (auto& r : listings) {
     TItemListRow* group = GroupFor(*r, false);
     Insert(group, std::move(r), false);
@@ -408,8 +422,8 @@ void TItemListModel::SetListMode(TListMode mode) {
 
 void TItemListModel::SetSortColumn(int column, bool ascending) {
   if (!C::IsValid(column)) return;
-  Columns_.SortColumn = column;
-  Columns_.SortAscending = ascending;
+  FColumns.SortColumn = column;
+  FColumns.SortAscending = ascending;
   Q_EMIT SortChanged(column, ascending);
 }
 
@@ -422,7 +436,8 @@ void TItemListModel::HeaderClick(int column) {
 int TItemListModel::CompareRows(const TItemListRow& a, const TItemListRow& b, int column) const {
   if (a.IsGroup() && b.IsGroup()) return Sign(qint64(CountItems(&b)) - CountItems(&a));
   if (a.IsGroup() || b.IsGroup() || !a.Subject || !b.Subject) return 0;
-  return CompareKeys(KeyOf(*a.Subject, column), KeyOf(*b.Subject, column), IsTextColumn(column));
+  return CompareKeys(KeyOf(*a.Subject, column, FDisplay.PriceWithShip),
+                     KeyOf(*b.Subject, column, FDisplay.PriceWithShip), IsTextColumn(column));
 }
 
 void TItemListModel::SortLevel(TRows& rows, int column, bool ascending) {
@@ -441,7 +456,8 @@ void TItemListModel::SortLevel(TRows& rows, int column, bool ascending) {
       groups.push_back({r, {}, CountItems(r)});
       groupSlot[i] = true;
     } else {
-      listings.push_back({r, r->Subject ? KeyOf(*r->Subject, column) : TSortKey(), 0});
+      listings.push_back(
+          {r, r->Subject ? KeyOf(*r->Subject, column, FDisplay.PriceWithShip) : TSortKey(), 0});
     }
   }
   // Texts are folded once up front: comparing folded texts exactly is many
@@ -486,7 +502,7 @@ void TItemListModel::SortNow() {
   where.reserve(size_t(before.size()));
   for (const QModelIndex& i : before)
     where.emplace_back(RowAt(i), i.column());
-  SortLevel(Top_, column, ascending);
+  SortLevel(FTop, column, ascending);
   QModelIndexList after;
   after.reserve(before.size());
   for (const auto& [row, col] : where)
@@ -499,13 +515,13 @@ void TItemListModel::SortNow() {
 // --- columns ---
 
 void TItemListModel::SaveColumns(TIniFile& ini) const {
-  Columns_.Save(ini);
+  FColumns.Save(ini);
 }
 
 void TItemListModel::LoadColumns(const TIniFile& ini) {
-  Columns_.Load(ini);
+  FColumns.Load(ini);
   Q_EMIT headerDataChanged(Qt::Horizontal, 0, C::kCount - 1);
-  Q_EMIT SortChanged(Columns_.SortColumn, Columns_.SortAscending);
+  Q_EMIT SortChanged(FColumns.SortColumn, FColumns.SortAscending);
 }
 
 // --- QAbstractItemModel ---
@@ -527,7 +543,7 @@ QModelIndex TItemListModel::parent(const QModelIndex& child) const {
 }
 
 int TItemListModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid()) return int(Top_.size());
+  if (!parent.isValid()) return int(FTop.size());
   if (parent.column() != 0) return 0;
   const TItemListRow* p = RowAt(parent);
   return p ? p->ChildCount() : 0;
@@ -585,7 +601,7 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     }
     case BoldRole:
       if (r->ListedBefore || (IsViewed && IsViewed(id))) return false;
-      return column == C::Title || AppCore().Config.BoldLine;
+      return column == C::Title || FDisplay.BoldLine;
     case FrameColorRole:
       return column == r->FilterColumn ? QVariant(kFilterFrameColor) : QVariant();
     case ImageIndexRole:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/search/CategoryLookup.h"
+#include "core/search/DisplaySettings.h"
 #include "core/search/ItemListColumns.h"
 #include "core/search/ItemListRow.h"
 
@@ -67,13 +68,16 @@ class TItemListModel : public QAbstractItemModel {
 
   // The category tree for the category groups; none: the process-wide one.
   void SetCategoryLookup(const TCategoryLookup* lookup);
-  const TCategoryLookup& Lookup() const { return Lookup_ ? *Lookup_ : TCategoryLookup::Current(); }
+  const TCategoryLookup& Lookup() const { return FLookup ? *FLookup : TCategoryLookup::Current(); }
   // The tab's site, for listings that do not name their own.
-  void SetSiteID(int siteID) { SiteID_ = siteID; }
-  int SiteID() const { return SiteID_; }
+  void SetSiteID(int siteID) { FSiteID = siteID; }
+  int SiteID() const { return FSiteID; }
   // Day names and number separators of the cell texts.
-  void SetLocale(const QLocale& locale) { Locale_ = locale; }
-  const QLocale& Locale() const { return Locale_; }
+  void SetLocale(const QLocale& locale) { FLocale = locale; }
+  const QLocale& Locale() const { return FLocale; }
+  // How cells show prices, days and currencies; every cell is repainted.
+  void SetDisplaySettings(const TDisplaySettings& display);
+  const TDisplaySettings& DisplaySettings() const { return FDisplay; }
 
   // --- rows ---
   // Adds a row for the listing unless its number is already shown.
@@ -89,8 +93,8 @@ class TItemListModel : public QAbstractItemModel {
   bool RemoveItem(const QByteArray& itemID) { return RemoveItem(RowOf(itemID)); }
   // Deletes every row and forgets every number.
   void Clear();
-  bool IsShown(const QByteArray& itemID) const { return Shown_.contains(itemID); }
-  int ShownCount() const { return int(Shown_.size()); }
+  bool IsShown(const QByteArray& itemID) const { return FShown.contains(itemID); }
+  int ShownCount() const { return int(FShown.size()); }
 
   QModelIndex IndexOfRow(const TItemListRow* row, int column = 0) const;
   TItemListRow* RowAt(const QModelIndex& index) const;
@@ -107,13 +111,13 @@ class TItemListModel : public QAbstractItemModel {
   QString CellText(const TItemListRow& row, int column) const;
 
   // --- grouping ---
-  TListMode ListMode() const { return ListMode_; }
+  TListMode ListMode() const { return FListMode; }
   // Regroups every listing row for the mode (0 to 3); others are ignored.
   void SetListMode(TListMode mode);
 
   // --- sorting ---
-  int SortColumn() const { return Columns_.SortColumn; }
-  bool SortAscending() const { return Columns_.SortAscending; }
+  int SortColumn() const { return FColumns.SortColumn; }
+  bool SortAscending() const { return FColumns.SortAscending; }
   void SetSortColumn(int column, bool ascending);
   // A header click: that column ascending, or the other direction when it
   // already is the sort column; then SortNow.
@@ -124,8 +128,8 @@ class TItemListModel : public QAbstractItemModel {
   int CompareRows(const TItemListRow& a, const TItemListRow& b, int column) const;
 
   // --- columns ---
-  TItemListColumns& Columns() { return Columns_; }
-  const TItemListColumns& Columns() const { return Columns_; }
+  TItemListColumns& Columns() { return FColumns; }
+  const TItemListColumns& Columns() const { return FColumns; }
   void SaveColumns(TIniFile& ini) const;
   void LoadColumns(const TIniFile& ini);
 
@@ -164,14 +168,15 @@ class TItemListModel : public QAbstractItemModel {
   void SortLevel(TRows& rows, int column, bool ascending);
   bool Contains(const TItemListRow* row) const;
 
-  TRows Top_;
-  QHash<QByteArray, TItemListRow*> Shown_;           // ShownIDs, with the row of each
-  QHash<QByteArray, TItemListRow*> CategoryGroups_;  // category id -> its group row
-  QHash<QString, TItemListRow*> CaptionGroups_;      // caption -> top-level caption group
-  QHash<QByteArray, QList<TCategoryLookup::TPathEntry>> PathCache_;  // "site:id"
-  const TCategoryLookup* Lookup_ = nullptr;
-  TListMode ListMode_ = TListMode::Flat;
-  int SiteID_ = 77;
-  QLocale Locale_;
-  TItemListColumns Columns_;
+  TRows FTop;
+  QHash<QByteArray, TItemListRow*> FShown;           // ShownIDs, with the row of each
+  QHash<QByteArray, TItemListRow*> FCategoryGroups;  // category id -> its group row
+  QHash<QString, TItemListRow*> FCaptionGroups;      // caption -> top-level caption group
+  QHash<QByteArray, QList<TCategoryLookup::TPathEntry>> FPathCache;  // "site:id"
+  const TCategoryLookup* FLookup = nullptr;
+  TListMode FListMode = TListMode::Flat;
+  int FSiteID = 77;
+  QLocale FLocale;
+  TDisplaySettings FDisplay;
+  TItemListColumns FColumns;
 };

@@ -1,6 +1,5 @@
 #include "core/search/ItemListTexts.h"
 
-#include "core/app/AppCore.h"
 #include "core/app/FormatText.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/QuarnLib.h"
@@ -10,8 +9,8 @@
 
 namespace {
 
-QString FormatPrice(TMoney value, const QLocale& locale) {
-  return FormatText(AppCore().Config.PriceFormat, {Money::ToDouble(value)}, locale);
+QString FormatPrice(TMoney value, const QLocale& locale, const TDisplaySettings& display) {
+  return FormatText(display.PriceFormat, {Money::ToDouble(value)}, locale);
 }
 
 }  // namespace
@@ -25,24 +24,27 @@ QString TItemListTexts::GroupCountText(int count) {
          QLatin1Char(')');
 }
 
-QString TItemListTexts::PriceText(TMoney value, TMoney shipping, const QLocale& locale) {
+QString TItemListTexts::PriceText(TMoney value, TMoney shipping, const QLocale& locale,
+                                  const TDisplaySettings& display) {
   if (value <= 0) return Money::ToText(value);
-  if (AppCore().Config.PriceWithShip && shipping > 0)
-    return FormatPrice(value, locale) + QStringLiteral(" / ") +
-           FormatPrice(value + shipping, locale);
-  return FormatPrice(value, locale);
+  if (display.PriceWithShip && shipping > 0)
+    return FormatPrice(value, locale, display) + QStringLiteral(" / ") +
+           FormatPrice(value + shipping, locale, display);
+  return FormatPrice(value, locale, display);
 }
 
-QString TItemListTexts::ShippingText(TMoney shipping, const QLocale& locale) {
-  return shipping > 0 ? FormatPrice(shipping, locale) : QString();
+QString TItemListTexts::ShippingText(TMoney shipping, const QLocale& locale,
+                                     const TDisplaySettings& display) {
+  return shipping > 0 ? FormatPrice(shipping, locale, display) : QString();
 }
 
-QString TItemListTexts::WithCurrency(const QString& amount, TCurrencyCode currency) {
+QString TItemListTexts::WithCurrency(const QString& amount, TCurrencyCode currency,
+                                     const TDisplaySettings& display) {
   if (amount.isEmpty()) return amount;
   const QString symbol = TCurrency::CurrencySymbol(currency);
   // A currency without a symbol (or an unknown one) gets no dangling blank.
   if (symbol.isEmpty()) return amount;
-  if (AppCore().Config.ShowOnlyForeignCurrency && symbol == QStringLiteral("€")) return amount;
+  if (display.ShowOnlyForeignCurrency && symbol == QStringLiteral("€")) return amount;
   return amount + QLatin1Char(' ') + symbol;
 }
 
@@ -108,7 +110,7 @@ QString TItemListTexts::StateText(const TSimpleItem& item) {
 }
 
 QString TItemListTexts::CellText(const TSimpleItem& item, int column, const QDateTime& now,
-                                 const QLocale& locale) {
+                                 const QLocale& locale, const TDisplaySettings& display) {
   using C = TItemListColumns;
   switch (column) {
     case C::Number:
@@ -119,22 +121,23 @@ QString TItemListTexts::CellText(const TSimpleItem& item, int column, const QDat
       return item.IsAuction() ? QString::number(item.BidCount) : QString();
     case C::Price:
       if (!item.IsAuction()) return QString();
-      return WithCurrency(PriceText(item.CurrentPrice, item.ShippingServiceCost, locale),
-                          item.CurrencyID);
+      return WithCurrency(PriceText(item.CurrentPrice, item.ShippingServiceCost, locale, display),
+                          item.CurrencyID, display);
     case C::BuyItNow:
       if (!item.IsBuyItNow()) return QString();
-      return WithCurrency(PriceText(item.BuyItNowPrice, item.ShippingServiceCost, locale),
-                          item.CurrencyID);
+      return WithCurrency(PriceText(item.BuyItNowPrice, item.ShippingServiceCost, locale, display),
+                          item.CurrencyID, display);
     case C::Left:
       return TimeLeftText(item.EndTime, now);
     case C::Shipping:
-      return WithCurrency(ShippingText(item.ShippingServiceCost, locale), item.CurrencyID);
+      return WithCurrency(ShippingText(item.ShippingServiceCost, locale, display), item.CurrencyID,
+                          display);
     case C::Seller:
       return item.Seller.UserID;
     case C::HighBidder:
       return HighBidderText(item);
     case C::End:
-      return MomentText(item.EndTime, now, AppCore().Config.ShowDayName, locale);
+      return MomentText(item.EndTime, now, display.ShowDayName, locale);
     case C::Location:
       return LocationText(item);
     case C::State:

@@ -4,13 +4,14 @@
 #include <QLocale>
 #include <QString>
 
+#include "core/search/DisplaySettings.h"
 #include "core/shopping/Money.h"
 #include "core/shopping/ShoppingEnums.h"
 
 class TSimpleItem;
 
 // The texts a result list shows in its cells, one rule per column, formatted
-// for reading with the settings of the moment (price format, shipping in the
+// for reading with the list's display settings (price format, shipping in the
 // price, day names, foreign currency only). The current time is passed in so
 // the same rules serve the list, the print page and the tests.
 class TItemListTexts {
@@ -21,18 +22,21 @@ class TItemListTexts {
 
   // The text of a listing's cell in the given column.
   static QString CellText(const TSimpleItem& item, int column, const QDateTime& now,
-                          const QLocale& locale);
+                          const QLocale& locale, const TDisplaySettings& display);
   // The count cell of a group row: "(12 items)".
   static QString GroupCountText(int count);
 
   // A price with the price format, and with the price plus shipping after " / "
   // when the setting asks for it; zero and below as a plain number.
-  static QString PriceText(TMoney value, TMoney shipping, const QLocale& locale);
+  static QString PriceText(TMoney value, TMoney shipping, const QLocale& locale,
+                           const TDisplaySettings& display);
   // Shipping cost with the price format; empty when there is none.
-  static QString ShippingText(TMoney shipping, const QLocale& locale);
+  static QString ShippingText(TMoney shipping, const QLocale& locale,
+                              const TDisplaySettings& display);
   // Adds " " and the currency symbol to a non-empty amount text (no euro sign
   // while only foreign currencies are to be marked).
-  static QString WithCurrency(const QString& amount, TCurrencyCode currency);
+  static QString WithCurrency(const QString& amount, TCurrencyCode currency,
+                              const TDisplaySettings& display);
   // "2 d 3 h 10 m" in the language's words, "ended" once the end has passed,
   // empty for a listing without an end time.
   static QString TimeLeftText(const QDateTime& end, const QDateTime& now);

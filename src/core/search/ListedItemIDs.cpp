@@ -4,27 +4,27 @@
 
 #include "core/app/AtomicFile.h"
 
-bool TListedItemIDs::ParseID(const QString& text, qint64* id) {
+bool TListedItemIDs::ParseID(const QByteArray& text, qint64* id) {
   bool ok = false;
   *id = text.trimmed().toLongLong(&ok);
   return ok;
 }
 
-bool TListedItemIDs::IsListed(const QString& itemID) const {
+bool TListedItemIDs::IsListed(const QByteArray& itemID) const {
   qint64 id = 0;
-  return ParseID(itemID, &id) && Known_.contains(id);
+  return ParseID(itemID, &id) && FKnown.contains(id);
 }
 
-void TListedItemIDs::AddListed(const QString& itemID) {
+void TListedItemIDs::AddListed(const QByteArray& itemID) {
   qint64 id = 0;
-  if (!ParseID(itemID, &id) || Known_.contains(id)) return;
-  Known_.insert(id);
-  Order_.append(id);
+  if (!ParseID(itemID, &id) || FKnown.contains(id)) return;
+  FKnown.insert(id);
+  FOrder.append(id);
 }
 
 void TListedItemIDs::Clear() {
-  Order_.clear();
-  Known_.clear();
+  FOrder.clear();
+  FKnown.clear();
 }
 
 void TListedItemIDs::Load(const QString& path) {
@@ -36,17 +36,17 @@ void TListedItemIDs::Load(const QString& path) {
   for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
     bool ok = false;
     const qint64 id = it->trimmed().toLongLong(&ok);
-    if (!ok || Known_.contains(id)) continue;
-    Known_.insert(id);
-    Order_.append(id);
+    if (!ok || FKnown.contains(id)) continue;
+    FKnown.insert(id);
+    FOrder.append(id);
   }
 }
 
 bool TListedItemIDs::Save(const QString& path, QString* error) const {
   QByteArray out;
-  out.reserve(qMin<qsizetype>(Order_.size(), kMaxSavedLines) * 14);
+  out.reserve(qMin<qsizetype>(FOrder.size(), kMaxSavedLines) * 14);
   int written = 0;
-  for (auto it = Order_.crbegin(); it != Order_.crend() && written < kMaxSavedLines;
+  for (auto it = FOrder.crbegin(); it != FOrder.crend() && written < kMaxSavedLines;
        ++it, ++written) {
     out += QByteArray::number(*it);
     out += "\r\n";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -12,10 +13,10 @@ class TListedItemIDs {
   static constexpr int kMaxSavedLines = 50000;
 
   // False for a text that is blank or not a number; constant time.
-  bool IsListed(const QString& itemID) const;
+  bool IsListed(const QByteArray& itemID) const;
   // Appends the number as the newest entry unless it is blank, not a number,
   // or already known; constant time.
-  void AddListed(const QString& itemID);
+  void AddListed(const QByteArray& itemID);
 
   // Replaces the content with the file's numbers (first line = newest). A
   // missing file gives an empty list; lines that are not numbers are skipped.
@@ -23,12 +24,12 @@ class TListedItemIDs {
   // Writes the newest 50 000 numbers, newest first, CRLF line ends, atomically.
   bool Save(const QString& path, QString* error = nullptr) const;
 
-  int Count() const { return Order_.size(); }
+  int Count() const { return FOrder.size(); }
   void Clear();
 
  private:
-  static bool ParseID(const QString& text, qint64* id);
+  static bool ParseID(const QByteArray& text, qint64* id);
 
-  QList<qint64> Order_;  // oldest first
-  QSet<qint64> Known_;
+  QList<qint64> FOrder;  // oldest first
+  QSet<qint64> FKnown;
 };

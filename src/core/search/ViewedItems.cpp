@@ -29,9 +29,9 @@ void TViewedItems::RecordViewed(const TSimpleItem& item) {
   if (OnAddThumb) OnAddThumb(itemID, item.GalleryURL);
 }
 
-bool TViewedItems::IsViewed(const QString& itemID) const {
-  const QString trimmed = itemID.trimmed();
-  return !trimmed.isEmpty() && FViewedItems.contains(trimmed.toUtf8());
+bool TViewedItems::IsViewed(const QByteArray& itemID) const {
+  const QByteArray trimmed = itemID.trimmed();
+  return !trimmed.isEmpty() && FViewedItems.contains(trimmed);
 }
 
 const TSimpleItem* TViewedItems::ViewedItem(const QByteArray& itemID) const {

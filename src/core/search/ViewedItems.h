@@ -40,7 +40,7 @@ class TViewedItems {
   // is not recorded.
   void RecordViewed(const TSimpleItem& item);
   // Whether the number (blanks around it ignored) was opened; false for a blank text.
-  bool IsViewed(const QString& itemID) const;
+  bool IsViewed(const QByteArray& itemID) const;
   // The stored copy of a viewed listing, valid until the number is recorded
   // again or forgotten; none when it is not stored.
   const TSimpleItem* ViewedItem(const QByteArray& itemID) const;

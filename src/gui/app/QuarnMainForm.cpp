@@ -475,6 +475,7 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   TEBayFrame::TContext context;
   context.Source = ListingSource_;
   context.Settings.SequenceSize = AppCore().Config.SequenceSize;
+  context.Display = TDisplaySettings::FromConfig(AppCore().Config);
   context.DefaultSiteID = AppCore().Config.DefaultSiteID;
   return context;
 }
@@ -488,9 +489,9 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   tab->Host.AddToHistory = [this](const TSearchAction& a) { SearchHistory.AddToHistory(a); };
   tab->Host.RunInNewTab = [this](const TSearchAction& a) { NewSearchTab()->RunSearchAction(a); };
   tab->Host.RecordViewed = [this](const TSimpleItem& item) { ViewedItems.RecordViewed(item); };
-  tab->Host.IsViewed = [this](const QString& id) { return ViewedItems.IsViewed(id); };
-  tab->Host.IsListed = [this](const QString& id) { return IsListed(id); };
-  tab->Host.AddListed = [this](const QString& id) { AddListed(id); };
+  tab->Host.IsViewed = [this](const QByteArray& id) { return ViewedItems.IsViewed(id); };
+  tab->Host.IsListed = [this](const QByteArray& id) { return IsListed(id); };
+  tab->Host.AddListed = [this](const QByteArray& id) { AddListed(id); };
   MainPanel->addWidget(tab);
   ConnectTab(tab);
   // Numbers are given once: closing a tab does not renumber the others.

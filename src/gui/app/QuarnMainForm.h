@@ -88,8 +88,8 @@ class TQuarnMainForm : public QMainWindow {
   int StatusPanelProgress(int panel) const;
 
   // Item numbers seen in any result list, this run and before.
-  bool IsListed(const QString& itemID) const { return ListedItemIDs.IsListed(itemID); }
-  void AddListed(const QString& itemID) { ListedItemIDs.AddListed(itemID); }
+  bool IsListed(const QByteArray& itemID) const { return ListedItemIDs.IsListed(itemID); }
+  void AddListed(const QByteArray& itemID) { ListedItemIDs.AddListed(itemID); }
   TListedItemIDs ListedItemIDs;
   // The searches run so far (all sessions), the saved searches, and the
   // listings opened in this run.

@@ -82,18 +82,15 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
 
   BindSession();
   connect(FListView, &TItemListFrame::OnOpenItem, this,
-          [this](const QByteArray& itemID) { NavigateItem(QString::fromUtf8(itemID), false); });
+          [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
+  FListView->SetDisplaySettings(context.Display);
   TItemListModel* model = FListView->Model();
   model->SetSiteID(FSiteID);
-  model->IsListed = [this](const QByteArray& id) {
-    return Host.IsListed && Host.IsListed(QString::fromUtf8(id));
-  };
+  model->IsListed = [this](const QByteArray& id) { return Host.IsListed && Host.IsListed(id); };
   model->AddListed = [this](const QByteArray& id) {
-    if (Host.AddListed) Host.AddListed(QString::fromUtf8(id));
+    if (Host.AddListed) Host.AddListed(id);
   };
-  model->IsViewed = [this](const QByteArray& id) {
-    return Host.IsViewed && Host.IsViewed(QString::fromUtf8(id));
-  };
+  model->IsViewed = [this](const QByteArray& id) { return Host.IsViewed && Host.IsViewed(id); };
   TranslateComponents(this);
 }
 
@@ -375,10 +372,10 @@ void TEBayFrame::ClearResults() {
   SequencePanel->setVisible(false);
 }
 
-void TEBayFrame::NavigateItem(const QString& itemID, bool newTab) {
+void TEBayFrame::NavigateItem(const QByteArray& itemID, bool newTab) {
   Q_UNUSED(newTab);  // the browser panel opens the page (a later release)
-  FListView->SelectItem(itemID.toUtf8());
-  if (TSimpleItem* item = Items()->FindByID(itemID.toUtf8()); item && Host.RecordViewed) {
+  FListView->SelectItem(itemID);
+  if (TSimpleItem* item = Items()->FindByID(itemID); item && Host.RecordViewed) {
     Host.RecordViewed(*item);
     FListView->Model()->ItemChanged(item->ItemID());  // repaint it green
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/search/DisplaySettings.h"
 #include "core/search/FrameStatus.h"
 #include "core/search/SearchSession.h"
 #include "core/shopping/SearchKind.h"
@@ -33,6 +34,7 @@ class TEBayFrame : public QWidget {
   struct TContext {
     std::shared_ptr<TListingSource> Source;
     TSearchSettings Settings;
+    TDisplaySettings Display;
     int DefaultSiteID = 77;
   };
 
@@ -42,9 +44,9 @@ class TEBayFrame : public QWidget {
     std::function<void(const TSearchAction& action)> AddToHistory;
     std::function<void(const TSearchAction& action)> RunInNewTab;
     std::function<void(const TSimpleItem& item)> RecordViewed;
-    std::function<bool(const QString& itemID)> IsListed;
-    std::function<void(const QString& itemID)> AddListed;
-    std::function<bool(const QString& itemID)> IsViewed;
+    std::function<bool(const QByteArray& itemID)> IsListed;
+    std::function<void(const QByteArray& itemID)> AddListed;
+    std::function<bool(const QByteArray& itemID)> IsViewed;
   };
 
   explicit TEBayFrame(const TContext& context, QWidget* parent = nullptr);
@@ -86,7 +88,7 @@ class TEBayFrame : public QWidget {
   virtual void CancelSearch();
   void ClearResults();
   // Opens a listing: selects its row and records it as viewed.
-  void NavigateItem(const QString& itemID, bool newTab = false);
+  void NavigateItem(const QByteArray& itemID, bool newTab = false);
   // Copies what a new tab takes over from this one (site, inputs).
   virtual void CopyStateTo(TEBayFrame* other);
 

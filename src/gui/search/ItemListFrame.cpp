@@ -12,7 +12,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "core/app/AppCore.h"
 #include "core/shopping/SimpleItem.h"
 #include "gui/common/QuarnLibGui.h"
 
@@ -130,7 +129,7 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
 
   BuildHeaderMenu();
   ApplyColumns();
-  ApplySettings();
+  SetDisplaySettings(Model_->DisplaySettings());
 
   connect(header, &QHeaderView::sectionClicked, Model_, &TItemListModel::HeaderClick);
   connect(header, &QHeaderView::customContextMenuRequested, this, &TItemListFrame::ShowHeaderMenu);
@@ -250,8 +249,9 @@ void TItemListFrame::RepaintRows() {
 
 // --- settings ---
 
-void TItemListFrame::ApplySettings() {
-  const bool wrap = AppCore().Config.UseWordWrap;
+void TItemListFrame::SetDisplaySettings(const TDisplaySettings& display) {
+  Model_->SetDisplaySettings(display);
+  const bool wrap = display.UseWordWrap;
   if (wrap == ItemList->wordWrap() && ItemList->uniformRowHeights() == !wrap) return;
   ItemList->setWordWrap(wrap);
   ItemList->setUniformRowHeights(!wrap);

@@ -52,8 +52,8 @@ class TItemListFrame : public QWidget {
   // Column widths, order, visibility and sort state in section "ItemList".
   void SaveColumns(TIniFile& ini);
   void LoadColumns(const TIniFile& ini);
-  // Takes over the settings that change the look of the rows (word wrap).
-  void ApplySettings();
+  // Takes over the display settings: the cells' texts and the rows' look (word wrap).
+  void SetDisplaySettings(const TDisplaySettings& display);
   // Captions and hints again, after the language changed.
   void RetranslateCaptions();
 
