@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/VersionInfo.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/SellerSearchRequest.h"
 
@@ -32,7 +32,6 @@ class SearchActionListTest : public ::testing::Test {
   void SetUp() override {
     LanguageTable().LoadFile(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                              QStringLiteral("Deutsch"));
-    AppCore().Version = TVersionInfo::Current();
     SetNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
   }
   void TearDown() override { QuarnClock::SetLocalSource(nullptr); }

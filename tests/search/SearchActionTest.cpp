@@ -5,9 +5,9 @@
 #include <QHash>
 #include <functional>
 
-#include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/VersionInfo.h"
 #include "core/search/CategoryLookup.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/SellerSearchRequest.h"
@@ -36,7 +36,6 @@ class SearchActionTest : public ::testing::Test {
   void SetUp() override {
     LanguageTable().LoadFile(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                              QStringLiteral("Deutsch"));
-    AppCore().Version = TVersionInfo::Current();
     QuarnClock::SetLocalSource([] { return kNow; });
     TCategoryLookup::SetCurrent(&Tree);
     TSearchAction::SetCountryNameLookup([](const QByteArray& code) {
@@ -61,8 +60,8 @@ TEST_F(SearchActionTest, NewActionIsUndefinedMadeNowAndRunOnce) {
   EXPECT_EQ(action.Root().NodeName(), "Action");
   EXPECT_EQ(action.RequestType(), "Undefined");
   EXPECT_EQ(action.Root().SelectSingleNode("./Data").Attribute("Version"),
-            AppCore().Version.VersionString);
-  EXPECT_FALSE(AppCore().Version.VersionString.isEmpty());
+            TVersionInfo::Current().VersionString);
+  EXPECT_FALSE(TVersionInfo::Current().VersionString.isEmpty());
   EXPECT_EQ(Text(action, "./Info/Created"), "2024-03-05 14:07:09");
   EXPECT_EQ(Text(action, "./Info/LastCall"), "2024-03-05 14:07:09");
   EXPECT_EQ(action.CallsCount(), 1);
@@ -150,7 +149,7 @@ TEST_F(SearchActionTest, RequestsRoundTripThroughTheAction) {
   const TSearchAction action(request);
   EXPECT_EQ(action.RequestType(), "TAdvancedSearchRequest");
   EXPECT_EQ(action.Root().SelectSingleNode("./Data").Attribute("Version"),
-            AppCore().Version.VersionString);
+            TVersionInfo::Current().VersionString);
   EXPECT_TRUE(action.IsSearchRequest());
   EXPECT_EQ(action.Kind(), TSearchKind::Keywords);
   EXPECT_EQ(action.CallsCount(), 1);

@@ -8,6 +8,7 @@
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/VersionInfo.h"
 #include "core/dom/DomTools.h"
 #include "core/search/CategoryLookup.h"
 #include "core/shopping/AdvancedSearchRequest.h"
@@ -189,7 +190,7 @@ void TSearchAction::MakeEmpty() {
   FDocument->SetDocumentElement(root);
   TDomNode data = root.AppendElementNoNS("Data");
   data.SetAttribute("Type", QStringLiteral("Undefined"));
-  data.SetAttribute("Version", AppCore().Version.VersionString);
+  data.SetAttribute("Version", TVersionInfo::Current().VersionString);
   TDomNode info = root.AppendElementNoNS("Info");
   const QString now = DateTimeText(QuarnClock::LocalNow());
   info.AppendElementNoNS("Created", now);
@@ -263,7 +264,7 @@ void TSearchAction::SetRequest(const TBaseSearchRequest& request) {
   const std::unique_ptr<TXMLDocument> stored = request.SaveData();
   TDomNode copy = FDocument->ImportNode(stored->DocumentElement(), true);
   if (!copy) return;
-  copy.SetAttribute("Version", AppCore().Version.VersionString);
+  copy.SetAttribute("Version", TVersionInfo::Current().VersionString);
   DataNode().ReplaceWith(copy);
 }
 
@@ -388,7 +389,7 @@ QByteArray TSearchAction::Xml() const {
 }
 
 QString TSearchAction::DateTimeText(const QDateTime& moment) {
-  const TFixedFormats& formats = AppCore().Formats;
+  const TFixedFormats formats;
   QString text = moment.date().toString(formats.ShortDateFormat);
   if (moment.time() != QTime(0, 0))
     text += QLatin1Char(' ') + moment.time().toString(formats.LongTimeFormat);
