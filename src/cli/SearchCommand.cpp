@@ -156,9 +156,8 @@ int RunSearch(const QStringList& args) {
   QObject::connect(&session, &TSearchSession::Warning, [](const QString& message) {
     std::fprintf(stderr, "warning from eBay: %s\n", qPrintable(message));
   });
-  QObject::connect(&session, &TSearchSession::NoResults, [](const QString& message) {
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-  });
+  QObject::connect(&session, &TSearchSession::NoResults,
+                   [] { std::fprintf(stderr, "no matching listings found\n"); });
   QObject::connect(&session, &TSearchSession::Finished, [] { QCoreApplication::exit(0); });
   QTimer::singleShot(o.TimeoutSeconds * 1000, [&] {
     timedOut = true;

@@ -121,16 +121,15 @@ TItemListModel::~TItemListModel() = default;
 void TItemListModel::SetDisplaySettings(const TDisplaySettings& display) {
   if (display == FDisplay) return;
   FDisplay = display;
-  if (!FTop.empty())
-    Q_EMIT dataChanged(index(0, 0), index(int(FTop.size()) - 1, columnCount() - 1));
-  ForEachRow([this](TItemListRow& row) {
-    if (!row.IsListing() && Contains(&row)) {
-      const TRows& children = Children(&row);
-      if (!children.empty())
-        Q_EMIT dataChanged(IndexOfRow(children.front().get(), 0),
-                           IndexOfRow(children.back().get(), columnCount() - 1));
-    }
-  });
+  // Every level of rows repaints: prices, days and bold type may all change.
+  std::function<void(const TRows&)> repaint = [&](const TRows& rows) {
+    if (rows.empty()) return;
+    Q_EMIT dataChanged(IndexOfRow(rows.front().get(), 0),
+                       IndexOfRow(rows.back().get(), columnCount() - 1));
+    for (const auto& r : rows)
+      if (r->Group) repaint(r->Group->Children);
+  };
+  repaint(FTop);
 }
 
 void TItemListModel::UseListedStore(TListedItemIDs* store) {

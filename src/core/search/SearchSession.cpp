@@ -65,6 +65,24 @@ QList<int> TSearchSession::FailedPages() const {
   return pages;
 }
 
+int TSearchSession::Percent(int done, int asked) {
+  return asked > 0 ? done * 100 / asked : 100;
+}
+
+void TSearchSession::InThisGeneration(int delayMs, std::function<void()> step) {
+  QTimer::singleShot(delayMs, this, [this, generation = FGeneration, step = std::move(step)] {
+    if (generation == FGeneration) step();
+  });
+}
+
+void TSearchSession::AddWarnings(const QStringList& warnings) {
+  for (const QString& warning : warnings) {
+    if (FWarnings.contains(warning)) continue;
+    FWarnings << warning;
+    Q_EMIT Warning(warning);
+  }
+}
+
 void TSearchSession::SetBusy(bool busy) {
   if (FBusy == busy) return;
   FBusy = busy;
@@ -168,8 +186,7 @@ void TSearchSession::Cancel() {
 
 void TSearchSession::Clear() {
   Cancel();
-  FItems->Clear();
-  FStatus.ListedCount = 0;
+  FItems->Clear();  // its OnCleared resets the listed count
 }
 
 // ---- pages ------------------------------------------------------------------
@@ -186,7 +203,7 @@ void TSearchSession::RequestPage(int page, int attempt) {
     });
   } catch (const EShopping& error) {
     // Reported like any failed page, after the caller has finished its step.
-    QTimer::singleShot(0, this, [this, generation, page, message = error.Message()] {
+    InThisGeneration(0, [this, generation, page, message = error.Message()] {
       TListingPage failed;
       failed.Page = page;
       failed.Failed = true;
@@ -199,15 +216,13 @@ void TSearchSession::RequestPage(int page, int attempt) {
 void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& page) {
   if (generation != FGeneration) return;
   if (page.Failed && attempt == 0) {
-    const int number = page.Page;
-    QTimer::singleShot(FSettings.RetryDelayMs, this, [this, generation, number] {
-      if (generation == FGeneration) RequestPage(number, 1);
-    });
+    InThisGeneration(FSettings.RetryDelayMs,
+                     [this, number = page.Page] { RequestPage(number, 1); });
     return;
   }
   --FPagesPending;
   ++FPagesDone;
-  FStatus.ListProgress = FPagesAsked > 0 ? FPagesDone * 100 / FPagesAsked : 100;
+  FStatus.ListProgress = Percent(FPagesDone, FPagesAsked);
   const bool firstCall = FFirstCall;
   FFirstCall = false;
 
@@ -223,11 +238,7 @@ void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& 
       Q_EMIT NoResults(FStatus.StatusText);
     }
   } else {
-    for (const QString& warning : page.Warnings) {
-      if (FWarnings.contains(warning)) continue;
-      FWarnings << warning;
-      Q_EMIT Warning(warning);
-    }
+    AddWarnings(page.Warnings);
     for (const QString& error : page.ItemErrors)
       Q_EMIT ItemError(error);
     if (page.TotalPages >= 0) FStatus.TotalPages = page.TotalPages;
@@ -252,7 +263,7 @@ void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& 
       const int last = qMin(FSettings.SequenceSize, FStatus.TotalPages);
       for (int next = 2; next <= last; ++next)
         RequestPage(next, 0);
-      FStatus.ListProgress = FPagesAsked > 0 ? FPagesDone * 100 / FPagesAsked : 100;
+      FStatus.ListProgress = Percent(FPagesDone, FPagesAsked);
     }
   }
   CheckEnd();
@@ -262,7 +273,7 @@ void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& 
 
 void TSearchSession::QueueDetails(const QByteArray& itemID) {
   FDetailQueue << itemID;
-  if (FDetailQueue.size() >= FSource.DetailBatchSize()) SendDetails(false);
+  SendDetails(false);
 }
 
 void TSearchSession::SendDetails(bool all) {
@@ -288,7 +299,7 @@ void TSearchSession::RequestDetails(const QByteArrayList& itemIDs, int attempt) 
                            DetailsArrived(generation, attempt, answer);
                          });
   } catch (const EShopping& error) {
-    QTimer::singleShot(0, this, [this, generation, itemIDs, message = error.Message()] {
+    InThisGeneration(0, [this, generation, itemIDs, message = error.Message()] {
       TListingDetails failed;
       failed.ItemIDs = itemIDs;
       failed.Failed = true;
@@ -301,24 +312,19 @@ void TSearchSession::RequestDetails(const QByteArrayList& itemIDs, int attempt) 
 void TSearchSession::DetailsArrived(quint64 generation, int attempt, TListingDetails& details) {
   if (generation != FGeneration) return;
   if (details.Failed && attempt == 0) {
-    QTimer::singleShot(FSettings.RetryDelayMs, this, [this, generation, ids = details.ItemIDs] {
-      if (generation == FGeneration) RequestDetails(ids, 1);
-    });
+    InThisGeneration(FSettings.RetryDelayMs,
+                     [this, ids = details.ItemIDs] { RequestDetails(ids, 1); });
     return;
   }
   --FBatchesPending;
   ++FBatchesDone;
-  FStatus.DetailsProgress = FBatchesAsked > 0 ? FBatchesDone * 100 / FBatchesAsked : 100;
+  FStatus.DetailsProgress = Percent(FBatchesDone, FBatchesAsked);
   if (FPagesEnded) FStatus.StatusText = Text("STATUS_ITEM_RUN");
   if (details.Failed) {
     ++FFailedBatches;
     Q_EMIT DetailsFailed(int(details.ItemIDs.size()), details.Error);
   } else {
-    for (const QString& warning : details.Warnings) {
-      if (FWarnings.contains(warning)) continue;
-      FWarnings << warning;
-      Q_EMIT Warning(warning);
-    }
+    AddWarnings(details.Warnings);
     for (const auto& [itemID, update] : details.Updates) {
       // Only listings of this search: an answer never adds one.
       if (!FItems->FindByID(itemID)) continue;

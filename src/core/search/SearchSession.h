@@ -132,6 +132,11 @@ class TSearchSession : public QObject {
   void Finish();
   void SetBusy(bool busy);
   void NewGeneration();
+  // Runs step after delayMs, unless a new generation has begun meanwhile.
+  void InThisGeneration(int delayMs, std::function<void()> step);
+  // Raises Warning for each message not seen in this run yet.
+  void AddWarnings(const QStringList& warnings);
+  static int Percent(int done, int asked);
   QString Text(const char* key, const QVariantList& args = {}) const;
 
   std::shared_ptr<TListingSource> FSourceHolder;

@@ -18,6 +18,9 @@ constexpr quint8 kPagePriority = 2;
 constexpr quint8 kDetailsPriority = 1;
 constexpr quint8 kTimePriority = 3;
 
+// GetMultipleItems takes ten item numbers per call.
+constexpr int kDetailBatchSize = 10;
+
 QString TransferError(const THTTPThread& worker) {
   return worker.ErrorText().isEmpty() ? QStringLiteral("Die Übertragung ist fehlgeschlagen.")
                                       : worker.ErrorText();
@@ -29,7 +32,24 @@ TShoppingListingSource::TShoppingListingSource(THTTPThreadManager& scheduler)
     : FScheduler(&scheduler) {}
 
 int TShoppingListingSource::DetailBatchSize() const {
-  return TMultipleItemsMinimalDataRequest().BatchSize;
+  return kDetailBatchSize;
+}
+
+void TShoppingListingSource::Send(const QByteArray& body, const QStringList& headers,
+                                  quint8 priority, QObject* context,
+                                  std::function<void(THTTPThread&)> onDone) {
+  if (!FScheduler) throw EShopping(QStringLiteral("Es ist kein Scheduler eingerichtet."));
+  THTTPThreadData call;
+  call.URL = ShoppingAPIAccess().URL();
+  call.PostData = body;
+  call.OnPrepare = [headers](THTTPThreadManager&, THTTPThread& worker) {
+    TBaseRequest::ApplyHeaders(headers, worker);
+  };
+  call.OnDone = std::move(onDone);
+  call.KeepBinary = true;
+  call.Priority = priority;
+  call.Owner = context;
+  FScheduler->Enqueue(std::move(call));
 }
 
 void TShoppingListingSource::CancelAll(QObject* context) {
@@ -38,34 +58,24 @@ void TShoppingListingSource::CancelAll(QObject* context) {
 
 void TShoppingListingSource::FetchPage(const TBaseSearchRequest& search, int page, QObject* context,
                                        TPageHandler handler) {
-  if (!FScheduler) throw EShopping(QStringLiteral("Es ist kein Scheduler eingerichtet."));
   // The request document of that page; the search itself stays as it is.
   auto& request = const_cast<TBaseSearchRequest&>(search);
   const qint32 savedPage = request.PageNumber;
   request.PageNumber = page;
-  THTTPThreadData call;
-  call.PostData = request.RequestXML();
+  const QByteArray body = request.RequestXML();
   request.PageNumber = savedPage;
-  call.URL = ShoppingAPIAccess().URL();
-  call.OnPrepare = [headers = search.GetHeaders()](THTTPThreadManager&, THTTPThread& worker) {
-    TBaseRequest::ApplyHeaders(headers, worker);
-  };
-  call.OnDone = [page, handler = std::move(handler)](THTTPThread& worker) {
-    TListingPage result;
-    result.Page = page;
-    if (worker.Completed()) {
-      ReadPage(worker.ResponseStream(), result);
-    } else {
-      result.Failed = true;
-      result.Error = TransferError(worker);
-    }
-    handler(result);
-  };
-  call.Tag = QString::number(page);
-  call.KeepBinary = true;
-  call.Priority = kPagePriority;
-  call.Owner = context;
-  FScheduler->Enqueue(std::move(call));
+  Send(body, search.GetHeaders(), kPagePriority, context,
+       [page, handler = std::move(handler)](THTTPThread& worker) {
+         TListingPage result;
+         result.Page = page;
+         if (worker.Completed()) {
+           ReadPage(worker.ResponseStream(), result);
+         } else {
+           result.Failed = true;
+           result.Error = TransferError(worker);
+         }
+         handler(result);
+       });
 }
 
 void TShoppingListingSource::ReadPage(const QByteArray& body, TListingPage& page) {
@@ -96,32 +106,22 @@ void TShoppingListingSource::ReadPage(const QByteArray& body, TListingPage& page
 
 void TShoppingListingSource::FetchDetails(int siteID, const QByteArrayList& itemIDs,
                                           QObject* context, TDetailsHandler handler) {
-  if (!FScheduler) throw EShopping(QStringLiteral("Es ist kein Scheduler eingerichtet."));
   TMultipleItemsMinimalDataRequest request;
   request.SiteID = siteID;
   request.BatchSize = int(itemIDs.size());
   request.ItemIDs = itemIDs;
-  THTTPThreadData call;
-  call.URL = ShoppingAPIAccess().URL();
-  call.PostData = request.RequestXML();
-  call.OnPrepare = [headers = request.GetHeaders()](THTTPThreadManager&, THTTPThread& worker) {
-    TBaseRequest::ApplyHeaders(headers, worker);
-  };
-  call.OnDone = [itemIDs, handler = std::move(handler)](THTTPThread& worker) {
-    TListingDetails result;
-    result.ItemIDs = itemIDs;
-    if (worker.Completed()) {
-      ReadDetails(worker.ResponseStream(), result);
-    } else {
-      result.Failed = true;
-      result.Error = TransferError(worker);
-    }
-    handler(result);
-  };
-  call.KeepBinary = true;
-  call.Priority = kDetailsPriority;
-  call.Owner = context;
-  FScheduler->Enqueue(std::move(call));
+  Send(request.RequestXML(), request.GetHeaders(), kDetailsPriority, context,
+       [itemIDs, handler = std::move(handler)](THTTPThread& worker) {
+         TListingDetails result;
+         result.ItemIDs = itemIDs;
+         if (worker.Completed()) {
+           ReadDetails(worker.ResponseStream(), result);
+         } else {
+           result.Failed = true;
+           result.Error = TransferError(worker);
+         }
+         handler(result);
+       });
 }
 
 void TShoppingListingSource::ReadDetails(const QByteArray& body, TListingDetails& details) {
@@ -146,34 +146,24 @@ void TShoppingListingSource::ReadDetails(const QByteArray& body, TListingDetails
 }
 
 void TShoppingListingSource::FetchTime(QObject* context, TTimeHandler handler) {
-  if (!FScheduler) throw EShopping(QStringLiteral("Es ist kein Scheduler eingerichtet."));
   TTimeRequest request;
-  THTTPThreadData call;
-  call.URL = ShoppingAPIAccess().URL();
-  call.PostData = request.RequestXML();
-  call.OnPrepare = [headers = request.GetHeaders()](THTTPThreadManager&, THTTPThread& worker) {
-    TBaseRequest::ApplyHeaders(headers, worker);
-  };
-  call.OnDone = [handler = std::move(handler)](THTTPThread& worker) {
-    if (!worker.Completed()) {
-      handler(QDateTime(), TransferError(worker));
-      return;
-    }
-    TTimeRequest parser;
-    std::unique_ptr<TXMLDocument> document;
-    try {
-      parser.ParseResponse(TResponseText::FromBody(worker.ResponseStream()), document);
-    } catch (const EShopping& error) {
-      handler(QDateTime(), error.Message());
-      return;
-    }
-    if (parser.EBayTime.isValid())
-      handler(parser.EBayTime, QString());
-    else
-      handler(QDateTime(), QStringLiteral("Die Antwort enthält keine Uhrzeit."));
-  };
-  call.KeepBinary = true;
-  call.Priority = kTimePriority;
-  call.Owner = context;
-  FScheduler->Enqueue(std::move(call));
+  Send(request.RequestXML(), request.GetHeaders(), kTimePriority, context,
+       [handler = std::move(handler)](THTTPThread& worker) {
+         if (!worker.Completed()) {
+           handler(QDateTime(), TransferError(worker));
+           return;
+         }
+         TTimeRequest parser;
+         std::unique_ptr<TXMLDocument> document;
+         try {
+           parser.ParseResponse(TResponseText::FromBody(worker.ResponseStream()), document);
+         } catch (const EShopping& error) {
+           handler(QDateTime(), error.Message());
+           return;
+         }
+         if (parser.EBayTime.isValid())
+           handler(parser.EBayTime, QString());
+         else
+           handler(QDateTime(), QStringLiteral("Die Antwort enthält keine Uhrzeit."));
+       });
 }

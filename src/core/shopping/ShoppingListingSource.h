@@ -4,6 +4,7 @@
 
 #include "core/shopping/ListingSource.h"
 
+class THTTPThread;
 class THTTPThreadManager;
 
 // Listings from eBay's Shopping API: FindItemsAdvanced pages, GetMultipleItems
@@ -27,5 +28,9 @@ class TShoppingListingSource : public TListingSource {
   static void ReadDetails(const QByteArray& body, TListingDetails& details);
 
  private:
+  // One call through the scheduler, owned by context.
+  void Send(const QByteArray& body, const QStringList& headers, quint8 priority, QObject* context,
+            std::function<void(THTTPThread&)> onDone);
+
   QPointer<THTTPThreadManager> FScheduler;
 };

@@ -294,14 +294,14 @@ void TEBayFrame::SearchButtonClick(Qt::KeyboardModifiers modifiers) {
 bool TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifiers modifiers) {
   if (!FSession->Run(action)) return false;  // the session said why
   FGalleryEnabled = !(modifiers & Qt::AltModifier);
-  ShowActionInputs(*FSession->Action());
+  ShowActionInputs();
   SetCaption(CurrentAction()->Kind(), CurrentAction()->Caption());
   UpdateSequenceControls();
   if (Host.AddToHistory) Host.AddToHistory(*CurrentAction());
   return true;
 }
 
-void TEBayFrame::ShowActionInputs(const TSearchAction&) {
+void TEBayFrame::ShowActionInputs() {
   // The search page shows what runs.
   const TBaseSearchRequest* request = FSession->Request();
   if (!request) return;

@@ -127,7 +127,7 @@ class TEBayFrame : public QWidget {
  private:
   void BuildSearchPage(QWidget* column);
   void BindSession();
-  void ShowActionInputs(const TSearchAction& action);
+  void ShowActionInputs();
   void UpdateSequenceControls();
   void ChooseSequence(int n);
   void ResetSearchPage();
