@@ -1,5 +1,6 @@
 // Category trees from Categories.xml, through the per-site fragments.
 #include "core/shopping/Categories.h"
+#include "core/shopping/CategoryFinder.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,92 @@ TEST_F(CategoriesTest, FindCategoriesWalksInDocumentOrderWithPaths) {
             QString::fromUtf8("Auto & Motorrad > Teile > Bremsbel\xC3\xA4ge"));
 }
 
+// Two categories with the same id: the first in the tree is the one found. A
+// category without an id is listed but cannot be looked up.
+TEST_F(CategoriesTest, DuplicateAndMissingIdsDoNotConfuseTheLookups) {
+  Write(
+      "<Categories><Site ID=\"77\">"
+      "<Category ID=\"1\" Name=\"Erste\"><Category ID=\"5\" Name=\"Innen\"/></Category>"
+      "<Category ID=\"5\" Name=\"Zweite\"/>"
+      "<Category Name=\"Ohne Nummer\"><Category ID=\"6\" Name=\"Darunter\"/></Category>"
+      "</Site></Categories>");
+  TCategories categories(Source(), Dir.path());
+  EXPECT_EQ(categories.GetCategory(77, "5")->CategoryIDPath, "1:5");
+  EXPECT_EQ(categories.GetIndexPath(77, "5"), (QList<int>{0, 0}));
+  EXPECT_FALSE(categories.GetCategory(77, ""));
+  EXPECT_TRUE(categories.GetIndexPath(77, "").isEmpty());
+  const auto below = categories.GetCategory(77, "6");
+  ASSERT_TRUE(below);
+  EXPECT_EQ(below->CategoryIDPath, ":6");
+  EXPECT_EQ(below->CategoryNamePath, QStringLiteral("Ohne Nummer:Darunter"));
+  EXPECT_EQ(categories.FindCategories(77, [](const TCategory&) { return true; }).size(), 5u);
+}
+
+// Start-up makes the process-wide trees once; later calls keep the first.
+TEST_F(CategoriesTest, TheProcessWideTreesAreMadeOnce) {
+  DoneCategories();
+  EXPECT_EQ(Categories(), nullptr);
+  EXPECT_FALSE(GetSiteRoot(77));
+  InitCategories(Source(), Dir.path());
+  InitCategories(QStringLiteral("/elsewhere/Categories.xml"), QStringLiteral("/elsewhere"));
+  ASSERT_NE(Categories(), nullptr);
+  EXPECT_EQ(Categories()->FileName(), Source());
+  EXPECT_TRUE(Categories()->FragmentFolder().endsWith(QLatin1Char('/')));
+  EXPECT_EQ(GetSiteRoot(77).Attribute("ID"), QStringLiteral("77"));
+  DoneCategories();
+}
+
+// The finder's words: whole words, any case, "*" and "?" as wildcards, quoted
+// phrases with any whitespace, and every word in the path for more than one.
+TEST_F(CategoriesTest, FinderTermsMatchWholeWordsPhrasesAndPaths) {
+  Write(
+      "<Categories><Site ID=\"77\">"
+      "<Category ID=\"1\" Name=\"Auto &amp; Motorrad\">"
+      "  <Category ID=\"11\" Name=\"Automobilia\"/>"
+      "  <Category ID=\"12\" Name=\"Teile\"><Category ID=\"121\" Name=\"Bremsen\"/></Category>"
+      "</Category>"
+      "<Category ID=\"2\" Name=\"Sammeln\">"
+      "  <Category ID=\"21\" Name=\"Star   Wars: Figuren\"/>"
+      "  <Category ID=\"22\" Name=\"Starter-Sets\"/>"
+      "  <Category ID=\"23\" Name=\"Teile f\xC3\xBCr Sammler\"/>"
+      "</Category>"
+      "</Site></Categories>");
+  TCategories categories(Source(), Dir.path());
+  const struct {
+    const char* Query;
+    std::vector<QByteArray> Ids;
+  } cases[] = {
+      {"auto", {"1"}},            // a whole word, not "Automobilia"
+      {"AUTO*", {"1", "11"}},     // any case, "*" runs on
+      {"star", {"21"}},           // not "Starter-Sets"
+      {"\"star wars\"", {"21"}},  // a phrase; its space matches a run of spaces
+      {"bremse?", {"121"}},       // "?" is at most one character
+      {"teile auto", {"12"}},     // one word in the name, both in the path
+      {"teile sammeln", {"23"}}, {"f\xC3\xBCr", {"23"}},  // words with umlauts
+      {"kameras", {}},           {"   ", {}},
+  };
+  for (const auto& c : cases) {
+    TCategoryFinderQuery query;
+    ASSERT_TRUE(query.Parse(QString::fromUtf8(c.Query))) << c.Query;
+    std::vector<QByteArray> ids;
+    for (const TCategory& found : query.Find(categories, 77))
+      ids.push_back(found.CategoryID);
+    EXPECT_EQ(ids, c.Ids) << c.Query;
+  }
+}
+
+TEST(CategoryFinder, AnInvalidPatternIsAnErrorNotACrash) {
+  TCategoryFinderQuery query;
+  ASSERT_TRUE(query.Parse(QStringLiteral("teile")));
+  for (const char* text : {"a(b", "[abc", "x{2,1}", "x)"}) {
+    EXPECT_FALSE(query.Parse(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(query.Error().isEmpty()) << text;
+    EXPECT_TRUE(query.IsEmpty()) << text;  // the old terms are gone, nothing is searched
+  }
+  EXPECT_EQ(
+      TCategoryFinderQuery().Find(*std::make_unique<TCategories>(QString(), QString()), 77).size(),
+      0u);
+}
 }  // namespace
 
 namespace {
@@ -203,6 +290,38 @@ TEST(RealCategories, LookupsOnTheRealTrees) {
   EXPECT_EQ(categories.GetCategory(77, "353")->CategoryName,
             QString::fromUtf8("Antiquit\xC3\xA4ten & Kunst"));
   EXPECT_EQ(categories.GetIndexPath(77, "157119"), (QList<int>{0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped trees: every site's lookups and the finder work on them, in
+// the site's language.
+TEST(ShippedCategories, LookupsAndFinderOnTheShippedTrees) {
+  const QString shipped = QStringLiteral(QUARN_BUILD_DIR "/SiteData/Categories.xml");
+  if (!QFile::exists(shipped)) GTEST_SKIP() << "the build has not made " << qPrintable(shipped);
+  QTemporaryDir fragments;
+  TCategories categories(shipped, fragments.path());
+  const struct {
+    int Site;
+    const char* Words;
+  } cases[] = {{77, "auto*"}, {0, "\"video games\""}, {3, "garden"}, {193, "uhren"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Site);
+    const TCategories::TSiteIndex* index = categories.SiteIndex(c.Site);
+    ASSERT_TRUE(index);
+    ASSERT_GT(index->Categories.size(), 1000u);
+    const TCategory& last = index->Categories.back();
+    const auto again = categories.GetCategory(c.Site, last.CategoryID);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->CategoryNamePath, last.CategoryNamePath);
+    EXPECT_EQ(categories.GetIndexPath(c.Site, last.CategoryID).size(),
+              last.CategoryIDPath.count(':') + 1);
+    TCategoryFinderQuery query;
+    ASSERT_TRUE(query.Parse(QString::fromUtf8(c.Words)));
+    EXPECT_FALSE(query.Find(categories, c.Site).empty()) << c.Words;
+  }
 }
 
 }  // namespace

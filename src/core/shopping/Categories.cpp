@@ -15,35 +15,14 @@ bool IsCategory(TDomNode node) {
   return node && node.IsElement() && node.HasLocalName("Category");
 }
 
-// Ids go into an XPath literal: one with a quote (or nothing) names no category.
+// An empty id names no category (not even one whose ID attribute is missing).
 bool UsableID(const QByteArray& id) {
-  return !id.isEmpty() && !id.contains('"');
+  return !id.isEmpty();
 }
 
 QString WithDelimiter(const QString& folder) {
   if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder;
   return folder + QLatin1Char('/');
-}
-
-// The category of an element with the id and name paths of its ancestors.
-TCategory WithPaths(TDomNode node) {
-  TCategory category;
-  category.LoadFromNode(node);
-  category.CategoryIDPath = category.CategoryID;
-  category.CategoryNamePath = category.CategoryName;
-  bool first = true;
-  for (TDomNode up = node.Parent(); IsCategory(up); up = up.Parent()) {
-    const QByteArray id = up.Attribute("ID").toUtf8();
-    const QString name = up.Attribute("Name");
-    if (first) {
-      category.CategoryParentID = id;
-      category.CategoryParentName = name;
-      first = false;
-    }
-    category.CategoryIDPath.prepend(id + ':');
-    category.CategoryNamePath.prepend(name + QLatin1Char(':'));
-  }
-  return category;
 }
 
 }  // namespace
@@ -97,6 +76,7 @@ void TCategories::SetFragmentFolder(const QString& folder) {
 }
 
 void TCategories::ClearCache() {
+  FSiteIndexes.clear();
   FFragmentCache.clear();
   FSourceHash.clear();
 }
@@ -168,16 +148,19 @@ TDomNode TCategories::CutFragment(int siteID) {
 
 TDomNode TCategories::FindCategoryNode(int siteID, const QByteArray& categoryID) {
   if (!UsableID(categoryID)) return {};
-  const TDomNode site = GetSiteRoot(siteID);
-  if (!site) return {};
-  const QByteArray path = ".//Category[@ID=\"" + categoryID + "\"]";
-  return site.SelectSingleNode(path.constData());
+  const TSiteIndex* index = SiteIndex(siteID);
+  if (!index) return {};
+  const auto it = index->ByID.constFind(categoryID);
+  return it == index->ByID.cend() ? TDomNode() : index->Nodes[*it];
 }
 
 std::unique_ptr<TCategory> TCategories::GetCategory(int siteID, const QByteArray& categoryID) {
-  const TDomNode node = FindCategoryNode(siteID, categoryID);
-  if (!node) return nullptr;
-  return std::make_unique<TCategory>(WithPaths(node));
+  if (!UsableID(categoryID)) return nullptr;
+  const TSiteIndex* index = SiteIndex(siteID);
+  if (!index) return nullptr;
+  const auto it = index->ByID.constFind(categoryID);
+  if (it == index->ByID.cend()) return nullptr;
+  return std::make_unique<TCategory>(index->Categories[*it]);
 }
 
 QList<int> TCategories::GetIndexPath(int siteID, const QByteArray& categoryID) {
@@ -211,32 +194,82 @@ std::vector<TCategory> TCategories::GetCategoryChain(int siteID, const QByteArra
 
 std::vector<TCategory> TCategories::FindCategories(int siteID, const TAccept& accept) {
   std::vector<TCategory> found;
-  const TDomNode site = GetSiteRoot(siteID);
-  if (!site || !accept) return found;
-  // Depth first in document order, with the categories above on a stack.
-  std::vector<TCategory> above;
-  std::function<void(TDomNode)> walk = [&](TDomNode parent) {
-    for (TDomNode node = parent.FirstChildElement(); node; node = node.NextSiblingElement()) {
-      if (!node.HasLocalName("Category")) continue;
-      TCategory category;
-      category.LoadFromNode(node);
-      category.CategoryIDPath = category.CategoryID;
-      category.CategoryNamePath = category.CategoryName;
-      if (!above.empty()) {
-        const TCategory& parentCategory = above.back();
-        category.CategoryParentID = parentCategory.CategoryID;
-        category.CategoryParentName = parentCategory.CategoryName;
-        category.CategoryIDPath.prepend(parentCategory.CategoryIDPath + ':');
-        category.CategoryNamePath.prepend(parentCategory.CategoryNamePath + QLatin1Char(':'));
-      }
-      if (accept(category)) found.push_back(category);
-      if (!category.LeafCategory) {
-        above.push_back(std::move(category));
-        walk(node);
-        above.pop_back();
-      }
-    }
-  };
-  walk(site);
+  const TSiteIndex* index = SiteIndex(siteID);
+  if (!index || !accept) return found;
+  for (const TCategory& category : index->Categories)
+    if (accept(category)) found.push_back(category);
   return found;
+}
+
+const TCategories::TSiteIndex* TCategories::SiteIndex(int siteID) {
+  if (const auto it = FSiteIndexes.find(siteID); it != FSiteIndexes.end()) return it->second.get();
+  const TDomNode site = GetSiteRoot(siteID);
+  if (!site) return nullptr;
+  auto index = std::make_unique<TSiteIndex>();
+  // Depth first in document order; a category's parent comes before it, so
+  // its paths are the parent's plus its own.
+  struct TLevel {
+    TDomNode Next;
+    int Parent;
+  };
+  std::vector<TLevel> stack{{site.FirstChildElement(), -1}};
+  while (!stack.empty()) {
+    TLevel& level = stack.back();
+    const TDomNode node = level.Next;
+    if (!node) {
+      stack.pop_back();
+      continue;
+    }
+    level.Next = node.NextSiblingElement();
+    if (!node.HasLocalName("Category")) continue;
+    const int parent = level.Parent;
+    TCategory category;
+    category.LoadFromNode(node);
+    category.CategoryIDPath = category.CategoryID;
+    category.CategoryNamePath = category.CategoryName;
+    if (parent >= 0) {
+      const TCategory& above = index->Categories[parent];
+      category.CategoryParentID = above.CategoryID;
+      category.CategoryParentName = above.CategoryName;
+      category.CategoryIDPath = above.CategoryIDPath + ':' + category.CategoryID;
+      category.CategoryNamePath = above.CategoryNamePath + QLatin1Char(':') + category.CategoryName;
+    }
+    const int self = static_cast<int>(index->Categories.size());
+    if (!category.CategoryID.isEmpty() && !index->ByID.contains(category.CategoryID))
+      index->ByID.insert(category.CategoryID, self);
+    const bool hasChildren = !category.LeafCategory;
+    index->Categories.push_back(std::move(category));
+    index->Nodes.push_back(node);
+    if (hasChildren) stack.push_back({node.FirstChildElement(), self});
+  }
+  return FSiteIndexes.emplace(siteID, std::move(index)).first->second.get();
+}
+
+// ---- the process-wide trees ------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TCategories>& ProcessWideCategories() {
+  static std::unique_ptr<TCategories> categories;
+  return categories;
+}
+
+}  // namespace
+
+void InitCategories(const QString& fileName, const QString& fragmentFolder) {
+  auto& categories = ProcessWideCategories();
+  if (!categories) categories = std::make_unique<TCategories>(fileName, fragmentFolder);
+}
+
+TCategories* Categories() {
+  return ProcessWideCategories().get();
+}
+
+TDomNode GetSiteRoot(int siteID) {
+  TCategories* categories = Categories();
+  return categories ? categories->GetSiteRoot(siteID) : TDomNode();
+}
+
+void DoneCategories() {
+  ProcessWideCategories().reset();
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -84,6 +86,16 @@ class TCategories {
   // paths and parent filled.
   std::vector<TCategory> FindCategories(int siteID, const TAccept& accept);
 
+  // A site's categories in document order, each with its paths and parent,
+  // built on the first use of the site and kept until the cache is cleared.
+  struct TSiteIndex {
+    std::vector<TCategory> Categories;
+    std::vector<TDomNode> Nodes;  // the element of each category
+    QHash<QByteArray, int> ByID;  // the first category with the id
+  };
+  // Nullptr when the site has no tree.
+  const TSiteIndex* SiteIndex(int siteID);
+
  private:
   TDomNode CutFragment(int siteID);
 
@@ -92,4 +104,16 @@ class TCategories {
   QString FSourceHash;
   QString FLastError;
   std::vector<std::unique_ptr<TXMLDocument>> FFragmentCache;
+  std::map<int, std::unique_ptr<TSiteIndex>> FSiteIndexes;
 };
+
+// The process-wide category trees: created by the first call (start-up, with
+// the site data folder's Categories.xml and that folder for the fragments);
+// later calls change nothing.
+void InitCategories(const QString& fileName, const QString& fragmentFolder);
+// The process-wide trees; nullptr before InitCategories.
+TCategories* Categories();
+// The site's "Site" element in the process-wide trees; none without them.
+TDomNode GetSiteRoot(int siteID);
+// Ends the process-wide trees (tests; InitCategories may then run again).
+void DoneCategories();
