@@ -76,6 +76,7 @@ void TCategories::SetFragmentFolder(const QString& folder) {
 }
 
 void TCategories::ClearCache() {
+  ++FGeneration;
   FSiteIndexes.clear();
   FFragmentCache.clear();
   FSourceHash.clear();

@@ -60,8 +60,10 @@ class TCategories {
   // A different file or folder forgets every loaded fragment.
   void SetFileName(const QString& fileName);
   void SetFragmentFolder(const QString& folder);
-  // Forgets the loaded fragments and the file's MD5.
+  // Forgets the loaded fragments and the file's MD5; every element handed out
+  // before is gone then, and Generation() counts up.
   void ClearCache();
+  quint64 Generation() const { return FGeneration; }
   // Lower-case hex MD5 of Categories.xml's bytes (of no bytes when it cannot be
   // read), computed once.
   const QString& SourceHash();
@@ -103,6 +105,7 @@ class TCategories {
   QString FFragmentFolder;
   QString FSourceHash;
   QString FLastError;
+  quint64 FGeneration = 0;
   std::vector<std::unique_ptr<TXMLDocument>> FFragmentCache;
   std::map<int, std::unique_ptr<TSiteIndex>> FSiteIndexes;
 };

@@ -25,6 +25,9 @@
 #include "core/app/StartupSequence.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/net/NetworkSettings.h"
+#include "core/search/CategoryTreeLookup.h"
+#include "core/shopping/Categories.h"
+#include "core/shopping/CountryList.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/ShoppingListingSource.h"
 #include "core/shopping/TimeRequest.h"
@@ -311,6 +314,10 @@ TQuarnMainForm::~TQuarnMainForm() {
   if (auto* app = qobject_cast<TQuarnApplication*>(qApp)) app->OnError = nullptr;
   // A window that goes without being closed still keeps its data, but asks nothing.
   CloseDown(false);
+  if (CategoryLookup_ && &TCategoryLookup::Current() == CategoryLookup_.get())
+    TCategoryLookup::SetCurrent(nullptr);
+  // The category trees came with this window's start-up and go with it.
+  if (CategoryLookup_) DoneCategories();
 }
 
 void TQuarnMainForm::closeEvent(QCloseEvent* event) {
@@ -379,6 +386,18 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
   seq.AddAction(3, [] { InstallShoppingApiAppID(); });
   seq.AddAction(7, [this] {
     if (Nag_) Nag_->SetVersion(AppCore().Version.DisplayedVersion(), AppCore().Version.BetaText());
+  });
+  seq.AddAction(15, [this] {
+    const TFolders& folders = AppCore().Folders;
+    const QString language = HasKey(QStringLiteral("LANG_CODE"))
+                                 ? Translate(QStringLiteral("LANG_CODE"))
+                                 : QStringLiteral("de");
+    InitCountryList(folders.CommonFolder + QStringLiteral("CountryList.xml"), language);
+    InitCategories(folders.SiteDataFolder + QStringLiteral("Categories.xml"),
+                   folders.SiteDataFolder);
+    // The result lists group by the real category paths from now on.
+    CategoryLookup_ = std::make_unique<TCategoryTreeLookup>(*Categories());
+    TCategoryLookup::SetCurrent(CategoryLookup_.get());
   });
   seq.AddAction(16, [] { NetworkSettings::Apply(AppCore().Network); });
   seq.AddAction(17, [this] { setWindowTitle(BuildCaption()); });
@@ -492,6 +511,7 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   tab->Host.IsViewed = [this](const QByteArray& id) { return ViewedItems.IsViewed(id); };
   tab->Host.IsListed = [this](const QByteArray& id) { return IsListed(id); };
   tab->Host.AddListed = [this](const QByteArray& id) { AddListed(id); };
+  tab->Host.AddToSavedSearches = [this](const TSearchAction& a) { SearchFavorites.Add(a.Clone()); };
   MainPanel->addWidget(tab);
   ConnectTab(tab);
   // Numbers are given once: closing a tab does not renumber the others.

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class TAlertWindow;
+class TCategoryTreeLookup;
 class TEBayFrame;
 class TNagScreen;
 class TStartupSequence;
@@ -142,6 +143,7 @@ class TQuarnMainForm : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  std::unique_ptr<TCategoryTreeLookup> CategoryLookup_;
   void CloseDown(bool interactive);
   void BuildTopPanel();
   void BuildBody();

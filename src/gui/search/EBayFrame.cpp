@@ -18,11 +18,14 @@
 #include "core/search/SearchAction.h"
 #include "core/search/SearchSequences.h"
 #include "core/shopping/AdvancedSearchRequest.h"
+#include "core/shopping/CategorySearchRequest.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 #include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
+#include "gui/search/CategoryFinderForm.h"
+#include "gui/search/CategoryTreePanel.h"
 #include "gui/search/ItemListFrame.h"
 #include "gui/search/SiteSelector.h"
 
@@ -119,10 +122,27 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   FSiteSelector->SetSiteID(FSiteID);
   connect(FSiteSelector, &TSiteSelector::OnChange, this, [this](TSiteSelector* s) {
     FSiteID = s->SiteID();
-    if (FListView) FListView->Model()->SetSiteID(FSiteID);
+    SiteChanged();
   });
 
-  SearchModePages = new QTabWidget(column);
+  // The category tree above the search pages; the splitter lets either grow.
+  auto* stack = new QSplitter(Qt::Vertical, column);
+  stack->setObjectName(QStringLiteral("LeftStack"));
+  stack->setChildrenCollapsible(false);
+  FCategoryPanel = new TCategoryTreePanel(stack);
+  connect(FCategoryPanel, &TCategoryTreePanel::SearchCategoryRequested, this,
+          [this](const QByteArray& id, bool newTab) { SearchCategory(id, newTab); });
+  connect(FCategoryPanel, &TCategoryTreePanel::FindCategoryRequested, this,
+          &TEBayFrame::FindCategory);
+  connect(FCategoryPanel, &TCategoryTreePanel::AddCategoryToSavedSearches, this,
+          [this](const QByteArray& id) {
+            TCategorySearchRequest request;
+            request.SiteID = FSiteID;
+            request.CategoryID = id;
+            if (Host.AddToSavedSearches) Host.AddToSavedSearches(TSearchAction(request));
+          });
+
+  SearchModePages = new QTabWidget(stack);
   SearchModePages->setObjectName(QStringLiteral("SearchModePages"));
   SearchModeDefaultTabSheet = new QWidget;
   SearchModeDefaultTabSheet->setObjectName(QStringLiteral("SearchModeDefaultTabSheet"));
@@ -138,7 +158,6 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   STDSearchDescriptionCheck->setObjectName(QStringLiteral("STDSearchDescriptionCheck"));
   STDSearchInKatCheck = new QCheckBox(QStringLiteral("#SEARCH_INKAT_CAPTION"));
   STDSearchInKatCheck->setObjectName(QStringLiteral("STDSearchInKatCheck"));
-  STDSearchInKatCheck->setEnabled(false);  // needs the category tree
   page->addWidget(STDSearchDescriptionCheck);
   page->addWidget(STDSearchInKatCheck);
   page->addStretch(1);
@@ -156,7 +175,11 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   sellerPage->addWidget(SellerEdit);
   sellerPage->addStretch(1);
   SearchModePages->addTab(SearchModeSellerTabSheet, QStringLiteral("#SEARCH_MODE_SELLER"));
-  v->addWidget(SearchModePages, 1);
+  stack->addWidget(FCategoryPanel);
+  stack->addWidget(SearchModePages);
+  stack->setStretchFactor(0, 3);
+  stack->setStretchFactor(1, 2);
+  v->addWidget(stack, 1);
 
   auto* buttons = new QHBoxLayout;
   SearchButton = new QPushButton(QStringLiteral("#SEARCH_CAPTION"));
@@ -175,6 +198,20 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   // Enter in the query or seller field presses the search button.
   STDQueryEdit->installEventFilter(this);
   SellerEdit->installEventFilter(this);
+  SiteChanged();
+}
+
+void TEBayFrame::SiteChanged() {
+  if (FListView) FListView->Model()->SetSiteID(FSiteID);
+  FCategoryPanel->SetSite(FSiteID);
+  FCategoryPanel->SetBoldCategory(ActionCategory());
+  // Without categories the tab still searches; the status bar says why the tree is empty.
+  if (!FCategoryPanel->HasCategories()) Status().StatusText = FCategoryPanel->Problem();
+}
+
+QByteArray TEBayFrame::ActionCategory() const {
+  const auto* request = dynamic_cast<const TCategorySearchRequest*>(FSession->Request());
+  return request && request->SiteID == FSiteID ? request->CategoryID : QByteArray();
 }
 
 bool TEBayFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -280,6 +317,7 @@ std::unique_ptr<TSearchAction> TEBayFrame::BuildSearchAction() {
   request.SiteID = FSiteID;
   request.QueryKeywords = STDQueryEdit->currentText().trimmed();
   request.DescriptionSearch = STDSearchDescriptionCheck->isChecked();
+  if (STDSearchInKatCheck->isChecked()) request.CategoryID = FCategoryPanel->SelectedCategoryID();
   return std::make_unique<TSearchAction>(request);
 }
 
@@ -306,9 +344,16 @@ void TEBayFrame::ShowActionInputs() {
   const TBaseSearchRequest* request = FSession->Request();
   if (!request) return;
   if (request->SiteID >= 0) SetSiteID(request->SiteID);
+  if (auto* category = dynamic_cast<const TCategorySearchRequest*>(request)) {
+    if (!category->CategoryID.isEmpty()) SelectCategory(category->CategoryID);
+    FCategoryPanel->SetBoldCategory(category->CategoryID);
+  } else {
+    FCategoryPanel->SetBoldCategory(QByteArray());
+  }
   if (auto* adv = dynamic_cast<const TAdvancedSearchRequest*>(request)) {
     STDQueryEdit->setEditText(adv->QueryKeywords);
     STDSearchDescriptionCheck->setChecked(adv->DescriptionSearch);
+    STDSearchInKatCheck->setChecked(!adv->CategoryID.isEmpty());
     SearchModePages->setCurrentWidget(SearchModeDefaultTabSheet);
   } else if (auto* seller = dynamic_cast<const TSellerSearchRequest*>(request)) {
     SellerEdit->setEditText(seller->SellerID);
@@ -322,6 +367,25 @@ void TEBayFrame::SearchKeywords(const QString& query, qint64 categoryID) {
   request.QueryKeywords = query;
   if (categoryID > 0) request.CategoryID = QByteArray::number(categoryID);
   RunSearchAction(TSearchAction(request));
+}
+
+void TEBayFrame::SearchCategory(const QByteArray& categoryID, bool newTab) {
+  TCategorySearchRequest request;
+  request.SiteID = FSiteID;
+  request.CategoryID = categoryID;
+  const TSearchAction action(request);
+  if (newTab && Host.RunInNewTab)
+    Host.RunInNewTab(action);
+  else
+    RunSearchAction(action);
+}
+
+bool TEBayFrame::SelectCategory(const QByteArray& categoryID) {
+  return FCategoryPanel->SelectCategory(categoryID);
+}
+
+void TEBayFrame::FindCategory() {
+  TCategoryFinderForm::Instance()->OpenFor(this);
 }
 
 void TEBayFrame::SearchSeller(const QString& sellerID) {

@@ -21,6 +21,7 @@ class TSimpleItem;
 class TListingSource;
 class TSimpleItemList;
 class TSiteSelector;
+class TCategoryTreePanel;
 
 // A search tab. The main window holds several in its tab strip; each owns its
 // inputs, its search session and its result list. It turns the inputs into a
@@ -47,6 +48,7 @@ class TEBayFrame : public QWidget {
     std::function<bool(const QByteArray& itemID)> IsListed;
     std::function<void(const QByteArray& itemID)> AddListed;
     std::function<bool(const QByteArray& itemID)> IsViewed;
+    std::function<void(const TSearchAction& action)> AddToSavedSearches;
   };
 
   explicit TEBayFrame(const TContext& context, QWidget* parent = nullptr);
@@ -82,6 +84,13 @@ class TEBayFrame : public QWidget {
                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void SearchKeywords(const QString& query, qint64 categoryID = 0);
   void SearchSeller(const QString& sellerID);
+  // A search in one category of the tab's site; with newTab in a new tab.
+  void SearchCategory(const QByteArray& categoryID, bool newTab = false);
+  // Opens the category tree at the category; false when the site has no such one.
+  bool SelectCategory(const QByteArray& categoryID);
+  // Opens the category finder for this tab (the category search box's button).
+  void FindCategory();
+  TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
 
   void RunSequence(int n);
   virtual void RefreshSequence();
@@ -131,10 +140,13 @@ class TEBayFrame : public QWidget {
   void UpdateSequenceControls();
   void ChooseSequence(int n);
   void ResetSearchPage();
+  void SiteChanged();
+  QByteArray ActionCategory() const;
 
   std::unique_ptr<TSearchSession> FSession;
   TItemListFrame* FListView = nullptr;
   TSiteSelector* FSiteSelector = nullptr;
+  TCategoryTreePanel* FCategoryPanel = nullptr;
   int FSiteID = 77;
   bool FGalleryEnabled = true;
   bool FBusy = false;

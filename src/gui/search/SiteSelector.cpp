@@ -19,20 +19,32 @@ QByteArray LanguageCode() {
                                              : QByteArray("de");
 }
 
-// The flag of a site, or a null pixmap when the installation has none.
-QPixmap Flag(int siteID, bool faded) {
-  const QString path = QStringLiteral(":/flags/SITE_%1.png").arg(siteID);
-  if (!QFile::exists(path)) return QPixmap();
-  QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-  if (faded) {
-    // The resting button shows the flag at a third of its opacity.
-    for (int y = 0; y < image.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x)
-        line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x]) / 3);
-    }
+// The flag of a site, or a null image when the program has none for it.
+QImage FlagImage(int siteID) {
+  const QString path = QStringLiteral(":/SITE_%1").arg(siteID);
+  if (!QFile::exists(path)) return QImage();
+  return QImage(path, "PNG");
+}
+
+// The resting button shows the flag at a third of its opacity; an image
+// without alpha gets one first, a palette image keeps full opacity.
+QImage Faded(const QImage& flag) {
+  if (flag.format() == QImage::Format_Indexed8 || flag.format() == QImage::Format_Mono ||
+      flag.format() == QImage::Format_MonoLSB)
+    return flag;
+  QImage image = flag.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x]) / 3);
   }
-  return QPixmap::fromImage(image);
+  return image;
+}
+
+QPixmap Blank() {
+  QPixmap pixmap(1, 1);
+  pixmap.fill(Qt::transparent);
+  return pixmap;
 }
 
 }  // namespace
@@ -41,6 +53,10 @@ TSiteSelector::TSiteSelector(QToolButton* button, QObject* parent)
     : QObject(parent), Button_(button) {
   if (Button_) {
     Button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A link look: flat, the full-colour flag, an underline and a hand under the mouse.
+    Button_->setAutoRaise(true);
+    Button_->setCursor(Qt::PointingHandCursor);
+    Button_->setStyleSheet(QStringLiteral("QToolButton:hover { text-decoration: underline; }"));
     connect(Button_, &QToolButton::clicked, this, &TSiteSelector::ShowMenu);
   }
 }
@@ -57,8 +73,8 @@ QMenu* TSiteSelector::SiteMenu() {
       QAction* a = menu->addAction(site->LocalName(lang));
       a->setData(site->SiteID);
       a->setCheckable(true);
-      const QPixmap flag = Flag(site->SiteID, false);
-      if (!flag.isNull()) a->setIcon(QIcon(flag));
+      const QImage flag = FlagImage(site->SiteID);
+      if (!flag.isNull()) a->setIcon(QIcon(QPixmap::fromImage(flag)));
       group->addAction(a);
     }
   }
@@ -71,7 +87,13 @@ void TSiteSelector::ShowMenu() {
   for (QAction* a : menu->actions())
     a->setChecked(a->data().toInt() == SiteID_);
   connect(menu, &QMenu::triggered, this, [this](QAction* a) { SetSiteID(a->data().toInt()); });
-  if (Button_) menu->popup(Button_->mapToGlobal(QPoint(0, Button_->height())));
+  if (!Button_) return;
+  // Under the button: right-aligned when the button lays its picture out on
+  // the right, left-aligned otherwise.
+  QPoint at = Button_->mapToGlobal(QPoint(0, Button_->height()));
+  if (Button_->layoutDirection() == Qt::RightToLeft)
+    at.rx() += Button_->width() - menu->sizeHint().width();
+  menu->popup(at);
 }
 
 void TSiteSelector::SetSiteID(int siteID) {
@@ -84,8 +106,26 @@ void TSiteSelector::SetSiteID(int siteID) {
 void TSiteSelector::UpdateButton() {
   if (SiteID_ == -1 || !Button_) return;
   const TSite* site = SiteList().FindBySiteID(SiteID_);
-  if (!site) return;
-  Button_->setText(site->LocalName(LanguageCode()));
-  const QPixmap flag = Flag(SiteID_, true);
-  Button_->setIcon(flag.isNull() ? QIcon() : QIcon(flag));
+  const QImage flag = FlagImage(SiteID_);
+  QIcon icon;
+  if (flag.isNull()) {
+    icon.addPixmap(Blank(), QIcon::Normal);
+    icon.addPixmap(Blank(), QIcon::Active);
+  } else {
+    // Faded at rest, in full colour under the mouse.
+    icon.addPixmap(QPixmap::fromImage(Faded(flag)), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(flag), QIcon::Active);
+    Button_->setIconSize(flag.size());
+  }
+  Button_->setIcon(icon);
+  Button_->setText(site ? site->LocalName(LanguageCode()) : QString());
+}
+
+bool TSiteSelector::HasFlag(int siteID) {
+  return !FlagImage(siteID).isNull();
+}
+
+QImage TSiteSelector::FadedFlag(int siteID) {
+  const QImage flag = FlagImage(siteID);
+  return flag.isNull() ? flag : Faded(flag);
 }

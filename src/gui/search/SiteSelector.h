@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QImage;
 class QMenu;
 class QToolButton;
 
@@ -20,6 +21,9 @@ class TSiteSelector : public QObject {
 
   // The process-wide menu (built on first use, captions in the current language).
   static QMenu* SiteMenu();
+  // Whether the program has the site's flag, and the flag as the resting button shows it.
+  static bool HasFlag(int siteID);
+  static QImage FadedFlag(int siteID);
 
  Q_SIGNALS:
   void OnChange(TSiteSelector* sender);

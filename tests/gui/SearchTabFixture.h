@@ -1,0 +1,76 @@
+#pragma once
+// A main window with its search tabs over a real quarn-sandbox, in a
+// throw-away program folder: what the search tab tests stand on.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TempProgramFolder.h"
+#include "core/app/AppCore.h"
+#include "core/app/Clock.h"
+#include "core/app/LanguageTable.h"
+#include "gui/app/QuarnMainForm.h"
+#include "gui/search/EBayFrame.h"
+#include "sandbox/SandboxProcess.h"
+
+inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+inline void SaveScreenshot(QWidget* w, const QString& name) {
+  const QString dir = QStringLiteral(QUARN_BUILD_DIR "/screenshots");
+  QDir().mkpath(dir);
+  w->grab().save(dir + QLatin1Char('/') + name);
+}
+
+class SearchTabFixture : public ::testing::Test {
+ protected:
+  // Adds what a test needs to the program folder before the program starts.
+  virtual void PrepareFolder() {}
+  void StartProgram(const std::vector<std::string>& sandboxArgs) {
+    AppCore() = TAppCore();
+    Sandbox = std::make_unique<SandboxProcess>(sandboxArgs);
+    ASSERT_TRUE(Sandbox->Running());
+    QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
+                Folder.File(QStringLiteral("common/Lang.ini")));
+    Folder.Write(QStringLiteral("settings/prefs.ini"),
+                 "[Application]\nLanguage=English\n[ItemList]\nSequenceSize=2\n"
+                 "[Connection]\n[Network]\nMaxConcurentConnections=30\n"
+                 "MaxNewConnectionsIn5Sec=100\n");
+    PrepareFolder();
+    AppCore().ShoppingApiUrl = QString::fromStdString(Sandbox->Address()) + "shopping?";
+    Form = std::make_unique<TQuarnMainForm>(
+        TQuarnMainForm::Options{Folder.Path(), Folder.TempPath(), {}});
+    ASSERT_TRUE(Form->RunStartup()) << qPrintable(Form->StartupError());
+    Form->resize(1400, 860);
+    Form->show();
+  }
+  void TearDown() override {
+    Form.reset();
+    Sandbox.reset();
+    QuarnClock::SetEBaySource({});
+    AppCore() = TAppCore();
+    LanguageTable().Clear();
+  }
+  void Search(TEBayFrame* tab, const QString& words,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    tab->STDQueryEdit->setEditText(words);
+    tab->SearchButtonClick(modifiers);
+  }
+
+  TempProgramFolder Folder;
+  std::unique_ptr<SandboxProcess> Sandbox;
+  std::unique_ptr<TQuarnMainForm> Form;
+};
