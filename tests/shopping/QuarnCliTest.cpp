@@ -1,6 +1,7 @@
 // quarn-cli parse and search, run as the user runs them.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +179,52 @@ TEST(QuarnCli, SearchReportsFailedPagesAndWarnings) {
         if (call.Values("PageNumber").value(0, "1").toInt() == c.BrokenPage) ++asked;
       EXPECT_EQ(asked, 2) << "a broken page is asked for twice";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// quarn-cli categories: a site's summary, one category's paths, finder
+// results, and what goes wrong said in words with its exit code.
+TEST(QuarnCli, CategoriesPrintsLookupsAndFinderResults) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("Categories.xml"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(
+      "<Categories><Site ID=\"77\" ProductFinderSupport=\"true\">"
+      "<Category ID=\"1\" Name=\"Auto &amp; Motorrad: Teile\">"
+      "<Category ID=\"11\" Name=\"Bremsen\" HasProductFinder=\"true\"/></Category>"
+      "<Category ID=\"2\" Name=\"Sammeln\"/></Site></Categories>");
+  out.close();
+  const QStringList base{QStringLiteral("categories"), QStringLiteral("--file"), file};
+  const struct {
+    QStringList Args;
+    int ExitCode;
+    const char* Out;
+  } cases[] = {
+      {{"--site", "77"}, 0, "site 77: 3 categories, 2 top level, 2 leaves, depth 2, 1 with"},
+      {{"--site", "77", "--path", "11"}, 0, "name path  Auto & Motorrad: Teile:Bremsen"},
+      {{"--site", "77", "--path", "11"}, 0, "path       Auto & Motorrad: Teile > Bremsen"},
+      {{"--site", "77", "--path", "11"}, 0, "index path 0.0"},
+      {{"--site", "77", "--find", "brems*"}, 0, "11\tAuto & Motorrad: Teile > Bremsen"},
+      {{"--site", "77", "--find", "kameras"}, 1, "0 categories match"},
+      {{"--site", "77", "--find", "brems("}, 2, ""},
+      {{"--site", "77", "--path", "404"}, 1, ""},
+      {{"--site", "3"}, 1, ""},
+      {{"--find", "x"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    QProcess process;
+    process.start(QStringLiteral(QUARN_BUILD_DIR "/quarn-cli"), base + c.Args);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray stdOut = process.readAllStandardOutput();
+    const QByteArray stdErr = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), c.ExitCode) << qPrintable(c.Args.join(' ')) << stdErr.constData();
+    EXPECT_TRUE(stdOut.contains(c.Out)) << qPrintable(c.Args.join(' ')) << stdOut.constData();
+    if (c.ExitCode != 0 && !*c.Out) EXPECT_FALSE(stdErr.isEmpty()) << qPrintable(c.Args.join(' '));
   }
 }
 
