@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "CategoryTree.h"
@@ -14,10 +15,16 @@ class CategoryFile {
   // Reads the file; false (and an error text) when it cannot be used at all.
   bool Load(const std::string& path, std::string& error);
 
-  // The site's tree, or nullptr when the file has none for it.
+  // The site's tree, or nullptr when the file has none for it. A tree gets
+  // its paths and id index on first use (any thread), so loading a large file
+  // stays quick and sites nobody asks for cost little.
   const CategoryTree* Site(int siteId) const;
   size_t SiteCount() const { return sites_.size(); }
 
  private:
-  std::map<int, std::unique_ptr<CategoryTree>> sites_;
+  struct SiteTree {
+    std::unique_ptr<CategoryTree> tree;
+    std::once_flag finished;
+  };
+  std::map<int, std::unique_ptr<SiteTree>> sites_;
 };

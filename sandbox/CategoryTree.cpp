@@ -33,13 +33,14 @@ int CategoryTree::Add(int parent, std::string id, std::string name) {
   node.depth = parent < 0 ? 1 : nodes_[static_cast<size_t>(parent)].depth + 1;
   node.last = static_cast<uint32_t>(nodes_.size());
   int index = static_cast<int>(nodes_.size());
-  byId_.emplace(node.id, index);  // a repeated id keeps its first node
   nodes_.push_back(std::move(node));
   return index;
 }
 
 void CategoryTree::Finish() {
   leaves_.clear();
+  byId_.clear();
+  byId_.reserve(nodes_.size());
   // Children follow their parent, so walking backwards lets every node pass
   // its range on to its parent.
   for (size_t i = nodes_.size(); i-- > 0;) {
@@ -53,6 +54,7 @@ void CategoryTree::Finish() {
     nodes_[i].namePath =
         p < 0 ? nodes_[i].name : nodes_[static_cast<size_t>(p)].namePath + ":" + nodes_[i].name;
     if (nodes_[i].last == i) leaves_.push_back(static_cast<uint32_t>(i));
+    byId_.emplace(nodes_[i].id, static_cast<int>(i));  // a repeated id keeps its first node
   }
 }
 

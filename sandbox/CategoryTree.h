@@ -25,7 +25,8 @@ class CategoryTree {
   static CategoryTree Builtin(Lang lang, bool motorsOnly);
 
   // Adds a node below parent (-1 for the top level); nodes must be added in
-  // pre-order. Finish() computes ranges and paths.
+  // pre-order. Finish() computes ranges, paths, the leaves and the id index;
+  // the tree is read only after it.
   int Add(int parent, std::string id, std::string name);
   void Finish();
 

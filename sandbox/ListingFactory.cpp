@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "KindCategories.h"
 #include "ListingText.h"
 #include "Random.h"
 #include "TextUtil.h"
@@ -14,51 +15,6 @@
 namespace {
 
 constexpr int32_t kTenDays = 10 * 86400;
-
-// Kinds the site sells and the categories each of them may be listed in.
-struct KindChoice {
-  uint16_t kind;
-  std::vector<uint32_t> leaves;
-};
-
-std::vector<KindChoice> ChooseKinds(const SiteCatalogue& cat, bool builtin) {
-  std::vector<KindChoice> out;
-  const auto& kinds = Vocabulary::Kinds();
-  const auto& builtinCats = Vocabulary::Categories();
-  const size_t l = static_cast<size_t>(cat.lang);
-  for (size_t k = 0; k < kinds.size(); ++k) {
-    KindChoice choice{static_cast<uint16_t>(k), {}};
-    if (builtin) {
-      int node = cat.tree->Find(kinds[k].leafId);
-      if (node >= 0) choice.leaves.push_back(static_cast<uint32_t>(node));
-    } else {
-      // Match the kind's noun and its built-in category name against the
-      // leaves of the real tree, so a camera tends to land among cameras.
-      std::vector<std::string> keys = TextUtil::Words(kinds[k].nouns[l]);
-      for (const auto& bc : builtinCats) {
-        if (std::string_view(bc.id) == kinds[k].leafId) {
-          for (auto& w : TextUtil::Words(bc.names[l]))
-            keys.push_back(w);
-        }
-      }
-      keys.erase(std::remove_if(keys.begin(), keys.end(),
-                                [](const std::string& w) { return w.size() < 4; }),
-                 keys.end());
-      for (uint32_t leaf : cat.tree->Leaves()) {
-        bool hit = false;
-        for (const auto& w : TextUtil::Words(cat.tree->Node(leaf).name)) {
-          for (const auto& key : keys) {
-            if (w.compare(0, key.size(), key) == 0) hit = true;
-          }
-        }
-        if (hit) choice.leaves.push_back(leaf);
-      }
-      if (choice.leaves.empty()) choice.leaves = cat.tree->Leaves();
-    }
-    if (!choice.leaves.empty()) out.push_back(std::move(choice));
-  }
-  return out;
-}
 
 std::string Capitalised(std::string_view w) {
   std::string s(w);
@@ -146,7 +102,7 @@ std::unique_ptr<SiteCatalogue> ListingFactory::Build(uint64_t seed, int siteInde
   }
   const LangPhrases& ph = Vocabulary::Phrases(site.lang);
   const auto& kinds = Vocabulary::Kinds();
-  std::vector<KindChoice> choices = ChooseKinds(*cat, fileTree == nullptr);
+  const std::vector<KindChoice> choices = ChooseKinds(*cat->tree, site, fileTree == nullptr);
   const uint64_t siteKey = Rnd::Hash({seed, static_cast<uint64_t>(site.id)});
 
   // Sellers: about one per ten listings; a third of them commercial.
@@ -202,8 +158,11 @@ std::unique_ptr<SiteCatalogue> ListingFactory::Build(uint64_t seed, int siteInde
     const KindChoice& choice = choices[r.Below(static_cast<uint32_t>(choices.size()))];
     const Kind& kind = kinds[choice.kind];
     l.kind = choice.kind;
-    l.category = choice.leaves[r.Below(static_cast<uint32_t>(choice.leaves.size()))];
+    // The category is drawn before the product, from the product's own list.
+    const uint64_t categoryDraw = r.Next();
     l.product = static_cast<uint8_t>(r.Below(static_cast<uint32_t>(kind.products.size())));
+    const std::vector<uint32_t>& leaves = choice.leaves[l.product];
+    l.category = leaves[categoryDraw % leaves.size()];
     l.detail = kind.details.empty() || r.Chance(0.4)
                    ? -1
                    : static_cast<int8_t>(r.Below(static_cast<uint32_t>(kind.details.size())));

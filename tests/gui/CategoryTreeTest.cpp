@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -45,17 +45,15 @@ class CategoryTreeTest : public SearchTabFixture {
     StartProgram({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
                   kShipped.toStdString()});
   }
-  // A second-level category with many leaves below it: every site has listings there.
-  QByteArray BusyCategory(int site) {
-    const TCategories::TSiteIndex* index = Categories()->SiteIndex(site);
-    QHash<QByteArray, int> leaves;
-    for (const TCategory& c : index->Categories)
-      if (c.LeafCategory && c.CategoryIDPath.count(':') >= 2)
-        ++leaves[c.CategoryIDPath.split(':').at(1)];
-    QByteArray best;
-    for (auto it = leaves.cbegin(); it != leaves.cend(); ++it)
-      if (best.isEmpty() || it.value() > leaves[best]) best = it.key();
-    return best;
+  // The second-level category above a listing that a keyword search finds:
+  // a category that surely holds listings.
+  QByteArray BusyCategory(TEBayFrame* tab) {
+    tab->STDQueryEdit->setEditText(QStringLiteral("neu"));
+    tab->SearchButtonClick(Qt::NoModifier);
+    if (!WaitFor([&] { return !tab->Busy(); }) || tab->Items()->Count() == 0) return {};
+    const auto chain =
+        Categories()->GetCategoryChain(tab->SiteID(), tab->Items()->Items(0)->PrimaryCategoryID);
+    return chain.size() >= 2 ? chain[1].CategoryID : QByteArray();
   }
   bool Under(int site, const QByteArray& itemCategory, const QByteArray& category) {
     for (const TCategory& c : Categories()->GetCategoryChain(site, itemCategory))
@@ -80,7 +78,9 @@ TEST_F(CategoryTreeTest, ChoosingACategoryAndSearchingInIt) {
   EXPECT_EQ(panel->LoadedNodeCount(), topLevel);  // nothing below is made yet
 
   // Select a busy category: its branch opens, nothing else.
-  const QByteArray category = BusyCategory(77);
+  const QByteArray category = BusyCategory(tab);
+  ASSERT_FALSE(category.isEmpty());
+  EXPECT_EQ(panel->LoadedNodeCount(), topLevel);
   ASSERT_TRUE(tab->SelectCategory(category));
   EXPECT_LT(panel->LoadedNodeCount(), 200);
   const QRect rect = NodeRect(panel, category);
@@ -105,7 +105,7 @@ TEST_F(CategoryTreeTest, ChoosingACategoryAndSearchingInIt) {
 
   // Grouped by category path, the groups are the tree's real names.
   tab->ListView()->Model()->SetListMode(TItemListModel::TListMode::ByCategoryPath);
-  const QModelIndex group = tab->ListView()->Model()->index(0, 0);
+  const QModelIndex group = tab->ListView()->Model()->index(0, TItemListColumns::Title);
   EXPECT_TRUE(tab->ListView()->Model()->data(group).toString().contains(
       chosen->FormatPath().section(QStringLiteral(" > "), 0, 0)))
       << qPrintable(tab->ListView()->Model()->data(group).toString()) << " / "

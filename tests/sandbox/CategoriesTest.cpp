@@ -1,11 +1,14 @@
 // Categories from a Categories.xml: the real German and US trees of the
-// shared reference data; sites the file lacks keep the built-in tree.
+// shared reference data, small files of other forms; sites the file lacks
+// keep the built-in tree.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "sandbox/SandboxProcess.h"
@@ -99,6 +102,45 @@ TEST(Categories, AnUnusableFileFallsBackToTheBuiltInTrees) {
 
   SandboxProcess missing(WithCategories("/no/such/Categories.xml"));
   EXPECT_FALSE(missing.Running());
+}
+
+// IDs and names given as child elements count; a category without an ID is
+// left out with everything below it; kinds with no place in a tree are not
+// sold, the others go where their words are.
+TEST(Categories, ASmallFileWithFieldsAsElementsHoldsWhatFitsIt) {
+  std::string path = ::testing::TempDir() + "/small-categories.xml";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="utf-8"?>
+<Categories>
+  <Site>
+    <SiteID>77</SiteID>
+    <Category>
+      <CategoryID>900</CategoryID>
+      <CategoryName>Foto &amp; Camcorder</CategoryName>
+      <Category ID="901" Name="Digitalkameras"/>
+      <Category Name="Ohne Nummer"><Category ID="903" Name="Darunter"/></Category>
+    </Category>
+    <Category ID="910" Name="Computer"><Category ID="911"><Name>Notebooks</Name></Category></Category>
+  </Site>
+</Categories>
+)";
+  SandboxProcess s(
+      {"--port", "0", "--items-per-site", "200", "--clock-speed", "0", "--categories", path});
+  ASSERT_TRUE(s.Running());
+  auto find = [&s](const std::string& inner) {
+    return std::make_unique<XmlAnswer>(s.Call("FindItemsAdvanced", inner)->body);
+  };
+  auto all = find("<MaxEntries>200</MaxEntries>");
+  std::map<std::string, int> paths;
+  for (const auto& p : all->Texts("//e:Item/e:PrimaryCategoryName"))
+    ++paths[p];
+  EXPECT_EQ(paths.size(), 2u);
+  EXPECT_GT(paths["Foto & Camcorder:Digitalkameras"], 0);
+  EXPECT_GT(paths["Computer:Notebooks"], 0);
+  for (const auto& t :
+       find("<CategoryID>911</CategoryID><MaxEntries>200</MaxEntries>")->Texts("//e:Item/e:Title"))
+    EXPECT_NE(t.find("Notebook"), std::string::npos) << t;
+  EXPECT_EQ(find("<CategoryID>903</CategoryID>")->Text("/*/e:TotalItems"), "0");
+  std::remove(path.c_str());
 }
 
 }  // namespace

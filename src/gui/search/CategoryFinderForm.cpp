@@ -75,7 +75,7 @@ TCategoryFinderForm::TCategoryFinderForm(QWidget* parent) : QDialog(parent) {
   katResult = new QTreeWidget(resultBox);
   katResult->setObjectName(QStringLiteral("katResult"));
   katResult->setColumnCount(1);
-  katResult->setHeaderLabels({QStringLiteral("Kategorie")});
+  katResult->setHeaderLabels({QStringLiteral("#ILC_CAT_CAPTION")});
   katResult->setRootIsDecorated(false);
   katResult->setUniformRowHeights(true);
   katResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
