@@ -275,17 +275,57 @@ TEST_F(ItemListModel, ListModesRegroupAndLeaveNoStrayGroupRows) {
   EXPECT_EQ(Order(Model.index(0, 0, Model.index(1, 0))), QStringList({"2", "6"}));
 }
 
-TEST_F(ItemListModel, AFilterKeepsNewRowsOutOfTheGroups) {
-  Model.SetListMode(M::TListMode::ByCategory);
-  int filtered = 0;
-  Model.FilterRow = [&](TItemListRow& row) {
-    ++filtered;
-    row.TextColor = M::kHighlightColor;
+// The filter on the model: rows hidden, highlighted and framed by the
+// rules, new rows filtered as they come (and still grouped), switched off
+// all shown again.
+TEST_F(ItemListModel, TheFilterHidesHighlightsAndFollowsNewRows) {
+  Add("1", "111")->Title = QStringLiteral("Old lamp");
+  Add("2", "21")->Seller.UserID = QStringLiteral("hans");
+  Add("3", "21")->Title = QStringLiteral("Camera lamps");
+  QSignalSpy changes(&Model, &M::FilterChanged);
+  Model.SetFilterRules({"title = lamp", "SELLER ! hans", "Category = star*"}, TFilterMode::Rules);
+  EXPECT_EQ(changes.count(), 0);  // not active yet
+  Model.SetFilterActive(true);
+  EXPECT_EQ(changes.count(), 1);
+  const auto hidden = [&](const char* id) {
+    return Model.FindRow(id).data(M::HiddenRole).toBool();
   };
-  Add("1", "21");
-  EXPECT_EQ(filtered, 1);
-  EXPECT_EQ(Order(), QStringList({"1"}));
-  EXPECT_EQ(Model.FindRow("1").data(M::TextColorRole).toUInt(), M::kHighlightColor);
+  EXPECT_TRUE(hidden("1"));
+  EXPECT_FALSE(hidden("2"));
+  EXPECT_FALSE(hidden("3"));
+  EXPECT_EQ(Model.FindRow("2").data(M::TextColorRole).toUInt(), M::kHighlightColor);
+  EXPECT_EQ(Model.FindRow("2", C::Seller).data(M::FrameColorRole).toUInt(), M::kFilterFrameColor);
+  EXPECT_EQ(Model.HiddenCount(), 1);
+
+  // A new row is filtered on arrival and still goes into its group; the
+  // category rule tests the category's path.
+  Model.SetListMode(M::TListMode::ByCategory);
+  Add("4", "111")->Title = QStringLiteral("Yoda");
+  EXPECT_TRUE(hidden("4"));
+  EXPECT_EQ(Model.FindRow("4").parent().siblingAtColumn(C::Title).data().toString(),
+            QStringLiteral("Sammeln > Figuren > Star Wars"));
+  EXPECT_EQ(Model.HiddenCount(), 2);
+
+  // Restrictive mode: only matches stay.
+  Model.SetFilterRules({"Title = lamp*"}, TFilterMode::Restrictive);
+  EXPECT_EQ(changes.count(), 2);
+  EXPECT_FALSE(hidden("1"));
+  EXPECT_TRUE(hidden("2"));
+  EXPECT_FALSE(hidden("3"));
+
+  Model.SetFilterActive(false);
+  for (const char* id : {"1", "2", "3", "4"}) {
+    EXPECT_FALSE(hidden(id)) << id;
+    EXPECT_FALSE(Model.FindRow(id).data(M::TextColorRole).isValid()) << id;
+  }
+  EXPECT_EQ(Model.HiddenCount(), 0);
+}
+
+TEST_F(ItemListModel, RuleColumnsAreNamedByTheirCaptions) {
+  EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("TITLE")), C::Title);
+  EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("Location")), C::Location);  // the one with text
+  EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("Category")), C::Category);
+  EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("Colour")), -1);
 }
 
 TEST_F(ItemListModel, RemoveAndClearForgetTheNumbersAndEmptyGroups) {

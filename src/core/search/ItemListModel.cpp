@@ -222,14 +222,10 @@ void TItemListModel::AddItem(TSimpleItem* item) {
   row->ListedBefore = IsListed && IsListed(id);
   TItemListRow* raw = row.get();
   FShown.insert(id, raw);
-  if (FilterRow) {
-    Insert(nullptr, std::move(row), true);
-    FilterRow(*raw);
-    const QModelIndex first = IndexOfRow(raw, 0);
-    Q_EMIT dataChanged(first, first.siblingAtColumn(C::kCount - 1));
-  } else {
-    Insert(FListMode != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
-  }
+  // Filtered before it is inserted, so a view sees it hidden or shown at once;
+  // a filtered row still goes into its group.
+  if (FFilterActive) ApplyFilterToRow(*raw);
+  Insert(FListMode != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
   if (!raw->ListedBefore && AddListed) AddListed(id);
   Q_EMIT OnSortStateChange(true);
 }
@@ -253,6 +249,7 @@ int TItemListModel::CountItems(const TItemListRow* row) const {
 
 void TItemListModel::Forget(const TItemListRow& row) {
   if (row.IsListing()) {
+    if (row.Hidden) --FHiddenCount;
     if (row.Subject) {
       auto it = FShown.find(row.Subject->ItemID());
       if (it != FShown.end() && it.value() == &row) FShown.erase(it);
@@ -293,6 +290,7 @@ void TItemListModel::Clear() {
   FCategoryGroups.clear();
   FCaptionGroups.clear();
   FPathCache.clear();
+  FHiddenCount = 0;
   endResetModel();
 }
 
@@ -307,6 +305,66 @@ void TItemListModel::SetRowFilterState(TItemListRow* row, quint32 textColor, int
   row->FilterColumn = filterColumn;
   const QModelIndex first = IndexOfRow(row, 0);
   Q_EMIT dataChanged(first, first.siblingAtColumn(C::kCount - 1));
+}
+
+// --- filter ---
+
+int TItemListModel::ColumnOfCaption(const QString& caption) const {
+  for (int c = 0; c < C::kCount; ++c) {
+    if (c == C::Dest || c == C::LocationInfo) continue;  // never show a text
+    if (TItemListTexts::Lang(C::Def(c).CaptionKey).compare(caption, Qt::CaseInsensitive) == 0)
+      return c;
+  }
+  return -1;
+}
+
+QString TItemListModel::FilterText(const TItemListRow& row, int column) const {
+  if (column == C::Category && row.Subject)
+    return FLookup ? FLookup->CategoryCaption(SiteOf(*row.Subject), row.Subject->PrimaryCategoryID)
+                   : TCategoryLookup::Current().CategoryCaption(SiteOf(*row.Subject),
+                                                                row.Subject->PrimaryCategoryID);
+  return CellText(row, column);
+}
+
+void TItemListModel::ApplyFilterToRow(TItemListRow& row) {
+  if (!row.IsListing() || !row.Subject || row.Subject->ItemID().isEmpty()) return;
+  const TFilterOutcome outcome = FFilter.Apply([&](int column) { return FilterText(row, column); });
+  row.TextColor = outcome.Highlight ? kHighlightColor : 0;
+  row.FilterColumn = outcome.FilterColumn;
+  if (row.Hidden != !outcome.Visible) FHiddenCount += outcome.Visible ? -1 : 1;
+  row.Hidden = !outcome.Visible;
+}
+
+void TItemListModel::ResetFilterOfRow(TItemListRow& row) {
+  if (!row.IsListing()) return;
+  row.TextColor = 0;
+  row.FilterColumn = -1;
+  row.Hidden = false;
+}
+
+void TItemListModel::SetFilterRules(const QStringList& lines, TFilterMode mode) {
+  if (lines == FFilter.Lines() && mode == FFilter.Mode()) return;
+  FFilter.SetRules(lines, mode,
+                   [this](const QString& caption) { return ColumnOfCaption(caption); });
+  if (FFilterActive) ReapplyFilter();
+}
+
+void TItemListModel::SetFilterActive(bool active) {
+  if (active == FFilterActive) return;
+  FFilterActive = active;
+  if (active) {
+    ReapplyFilter();
+    return;
+  }
+  ForEachRow([this](TItemListRow& row) { ResetFilterOfRow(row); });
+  FHiddenCount = 0;
+  Q_EMIT FilterChanged();
+}
+
+void TItemListModel::ReapplyFilter() {
+  if (!FFilterActive) return;
+  ForEachRow([this](TItemListRow& row) { ApplyFilterToRow(row); });
+  Q_EMIT FilterChanged();
 }
 
 QString TItemListModel::CellText(const TItemListRow& row, int column) const {
@@ -582,6 +640,8 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
       return r->ListedBefore;
     case FilterColumnRole:
       return r->FilterColumn;
+    case HiddenRole:
+      return r->Hidden;
     case BackgroundColorRole:
       if (r->IsGroup()) return kGroupBackground;
       if (r->Row % 2 == 1) return kOddBackground;

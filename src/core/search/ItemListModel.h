@@ -11,6 +11,7 @@
 #include "core/search/CategoryLookup.h"
 #include "core/search/DisplaySettings.h"
 #include "core/search/ItemListColumns.h"
+#include "core/search/ItemListFilter.h"
 #include "core/search/ItemListRow.h"
 
 class TIniFile;
@@ -39,6 +40,7 @@ class TItemListModel : public QAbstractItemModel {
     BackgroundColorRole,          // uint 0xAARRGGBB; none: the window colour
     FrameColorRole,               // uint 0xAARRGGBB: frame around the cell; none: no frame
     ImageIndexRole,               // int: 0 picture, 1 new, 2 used; none: no image
+    HiddenRole,                   // bool: an active filter hides the listing
   };
 
   enum class TListMode { Flat = 0, ByCategory = 1, ByCategoryPath = 2, ByListed = 3 };
@@ -60,9 +62,6 @@ class TItemListModel : public QAbstractItemModel {
   std::function<void(const QByteArray& itemID)> AddListed;  // remember a new number
   TItemTest IsViewed;                                       // opened in this run: green
   TItemTest IsFavorite;                                     // on the watch list: red
-  // Set while a filter is active: AddItem hands each new row to it (the row
-  // then stays at the top level) and repaints the row afterwards.
-  std::function<void(TItemListRow& row)> FilterRow;
   // Plugs the main window's listed-items store into IsListed and AddListed.
   void UseListedStore(TListedItemIDs* store);
 
@@ -107,8 +106,27 @@ class TItemListModel : public QAbstractItemModel {
   // whose cell it frames (-1: none).
   void SetRowFilterState(TItemListRow* row, quint32 textColor, int filterColumn);
 
-  // The text of a cell, as the view shows it and filters match it.
+  // The text of a cell, as the view shows it.
   QString CellText(const TItemListRow& row, int column) const;
+
+  // --- filter: rules hide, highlight or keep rows by their cell texts ---
+  // The rules (see TItemListFilter); while the filter is active every row is
+  // filtered again. Rule columns are named by their header captions.
+  void SetFilterRules(const QStringList& lines, TFilterMode mode);
+  const TItemListFilter& Filter() const { return FFilter; }
+  bool FilterActive() const { return FFilterActive; }
+  // On: every row is filtered, and so is every row added while it stays on;
+  // off: every row is shown in its own colour again.
+  void SetFilterActive(bool active);
+  void ReapplyFilter();
+  // The column a rule names: the first whose caption equals the text in any
+  // letter case, skipping the columns that never show a text; -1: none.
+  int ColumnOfCaption(const QString& caption) const;
+  // The text a rule tests: the cell text; for the category column the
+  // category's path.
+  QString FilterText(const TItemListRow& row, int column) const;
+  // Listing rows a filter hides now.
+  int HiddenCount() const { return FHiddenCount; }
 
   // --- grouping ---
   TListMode ListMode() const { return FListMode; }
@@ -148,6 +166,8 @@ class TItemListModel : public QAbstractItemModel {
   // On: rows were added and may be out of order. Off: just sorted.
   void OnSortStateChange(bool outOfOrder);
   void ListModeChanged(TListMode mode);
+  // Many rows were shown, hidden or recoloured at once: views filter again.
+  void FilterChanged();
   void SortChanged(int column, bool ascending);
 
  private:
@@ -167,6 +187,8 @@ class TItemListModel : public QAbstractItemModel {
   void Forget(const TItemListRow& row);
   void SortLevel(TRows& rows, int column, bool ascending);
   bool Contains(const TItemListRow* row) const;
+  void ApplyFilterToRow(TItemListRow& row);
+  void ResetFilterOfRow(TItemListRow& row);
 
   TRows FTop;
   QHash<QByteArray, TItemListRow*> FShown;           // ShownIDs, with the row of each
@@ -179,4 +201,7 @@ class TItemListModel : public QAbstractItemModel {
   QLocale FLocale;
   TDisplaySettings FDisplay;
   TItemListColumns FColumns;
+  TItemListFilter FFilter;
+  bool FFilterActive = false;
+  int FHiddenCount = 0;
 };

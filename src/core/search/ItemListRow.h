@@ -24,6 +24,7 @@ struct TItemListRow {
   quint32 TextColor = 0;  // 0: the list's font colour; else 0xAARRGGBB
   TKind Kind = Listing;
   bool ListedBefore = false;  // the number was known when the row was made
+  bool Hidden = false;        // a filter hides the listing
   qint32 FilterColumn = -1;   // column in which a filter rule matched, -1: none
   int Row = 0;                // position among its siblings
   TItemListRow* Parent = nullptr;
