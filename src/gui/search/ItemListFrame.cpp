@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
@@ -84,6 +85,26 @@ class TRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
+// What the view shows of the model: every row but the listings an active
+// filter hides, and the groups with nothing left to show. The model sorts;
+// this proxy never does.
+class TVisibleRowsProxy : public QSortFilterProxyModel {
+ public:
+  explicit TVisibleRowsProxy(QObject* parent) : QSortFilterProxyModel(parent) {
+    setRecursiveFilteringEnabled(true);
+    setDynamicSortFilter(true);
+  }
+  void Refilter() { invalidateFilter(); }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QModelIndex index = sourceModel()->index(row, 0, parent);
+    if (index.data(TItemListModel::KindRole).toInt() != TItemListRow::Listing)
+      return false;  // shown when one of its listings is
+    return !index.data(TItemListModel::HiddenRole).toBool();
+  }
+};
+
 TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ItemListFrame"));
   Model_ = new TItemListModel(this);
@@ -91,7 +112,9 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
 
   ItemList = new QTreeView(this);
   ItemList->setObjectName(QStringLiteral("ItemList"));
-  ItemList->setModel(Model_);
+  Proxy_ = new TVisibleRowsProxy(this);
+  Proxy_->setSourceModel(Model_);
+  ItemList->setModel(Proxy_);
   ItemList->setItemDelegate(new TRowDelegate(this, ItemList));
   ItemList->setSelectionBehavior(QAbstractItemView::SelectRows);
   ItemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -144,11 +167,17 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
                                          ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   });
   connect(Model_, &TItemListModel::OnSortStateChange, this, &TItemListFrame::OnSortStateChange);
-  connect(Model_, &QAbstractItemModel::rowsInserted, this, &TItemListFrame::RowsInserted);
+  connect(Proxy_, &QAbstractItemModel::rowsInserted, this, &TItemListFrame::RowsInserted);
+  connect(Model_, &TItemListModel::FilterChanged, this, [this] {
+    const QByteArray focused = FocusedItemID();
+    Proxy_->Refilter();
+    ExpandGroups();
+    if (!focused.isEmpty()) SelectItem(focused);
+  });
   // Regrouping rebuilds the rows; the focused listing stays focused.
   connect(Model_, &QAbstractItemModel::modelAboutToBeReset, this,
           [this] { FocusBeforeReset_ = FocusedItemID(); });
-  connect(Model_, &QAbstractItemModel::modelReset, this, [this] {
+  connect(Proxy_, &QAbstractItemModel::modelReset, this, [this] {
     ExpandGroups();
     if (!FocusBeforeReset_.isEmpty()) SelectItem(FocusBeforeReset_);
     FocusBeforeReset_.clear();
@@ -158,7 +187,7 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
     ItemList->setRootIsDecorated(mode != TItemListModel::TListMode::Flat);
   });
   connect(ItemList, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-    const TSimpleItem* item = Model_->ItemAt(index);
+    const TSimpleItem* item = Model_->ItemAt(Proxy_->mapToSource(index));
     if (item && ItemList->currentIndex().row() == index.row() &&
         ItemList->currentIndex().parent() == index.parent())
       Q_EMIT OnOpenItem(item->ItemID());
@@ -209,17 +238,22 @@ void TItemListFrame::Clear() {
   Model_->Clear();
 }
 
+QModelIndex TItemListFrame::FindRow(const QByteArray& itemID) const {
+  return Proxy_->mapFromSource(Model_->FindRow(itemID));
+}
+
 void TItemListFrame::SelectItem(const QByteArray& itemID) {
-  const QModelIndex index = Model_->FindRow(itemID, C::Title);
-  if (!index.isValid()) return;
+  const QModelIndex index = Proxy_->mapFromSource(Model_->FindRow(itemID, C::Title));
+  if (!index.isValid()) return;  // not there, or hidden by the filter
   const QModelIndex current = ItemList->currentIndex();
-  if (current.isValid() && Model_->RowAt(current) == Model_->RowAt(index)) return;
+  if (current.isValid() && current.row() == index.row() && current.parent() == index.parent())
+    return;
   ItemList->setCurrentIndex(index);  // focuses and selects the row
   ItemList->scrollTo(index);
 }
 
 QByteArray TItemListFrame::FocusedItemID() const {
-  const TSimpleItem* item = Model_->ItemAt(ItemList->currentIndex());
+  const TSimpleItem* item = Model_->ItemAt(Proxy_->mapToSource(ItemList->currentIndex()));
   return item ? item->ItemID() : QByteArray();
 }
 
@@ -230,7 +264,7 @@ void TItemListFrame::SetListMode(TItemListModel::TListMode mode) {
 void TItemListFrame::RowsInserted(const QModelIndex& parent, int first, int last) {
   // New group rows start open: the user grouped the list to see the listings.
   for (int row = first; row <= last; ++row) {
-    const QModelIndex index = Model_->index(row, 0, parent);
+    const QModelIndex index = Proxy_->index(row, 0, parent);
     if (index.data(TItemListModel::KindRole).toInt() != TItemListRow::Listing)
       ItemList->setExpanded(index, true);
   }
@@ -376,13 +410,14 @@ bool TItemListFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton || mouse->button() == Qt::MiddleButton) {
-        const QModelIndex index = ItemList->indexAt(mouse->position().toPoint());
+        const QModelIndex index =
+            Proxy_->mapToSource(ItemList->indexAt(mouse->position().toPoint()));
         if (Model_->ItemAt(index))
           Q_EMIT OnItemContextMenu(index.siblingAtColumn(0), mouse->globalPosition().toPoint());
       }
     } else if (event->type() == QEvent::MouseMove) {
-      const QModelIndex index =
-          ItemList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+      const QModelIndex index = Proxy_->mapToSource(
+          ItemList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
       PictureCellHovered(index.column() == C::Picture ? index : QModelIndex());
     } else if (event->type() == QEvent::Leave) {
       PictureCellHovered(QModelIndex());

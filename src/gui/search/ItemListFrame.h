@@ -14,6 +14,7 @@ class QTimer;
 class QTreeView;
 class TIniFile;
 class TSimpleItem;
+class TVisibleRowsProxy;
 
 // The result list of a search tab (and of the watch list): a tree list over
 // TItemListModel with 17 columns the user can resize, move, hide and sort by,
@@ -36,7 +37,8 @@ class TItemListFrame : public QWidget {
 
   // --- rows (see TItemListModel) ---
   void AddItem(TSimpleItem* item) { Model_->AddItem(item); }
-  QModelIndex FindRow(const QByteArray& itemID) const { return Model_->FindRow(itemID); }
+  // The listing's row as the view shows it; invalid when absent or filtered out.
+  QModelIndex FindRow(const QByteArray& itemID) const;
   TItemListRow* RowOf(const QByteArray& itemID) const { return Model_->RowOf(itemID); }
   int CountItems(const TItemListRow* row) const { return Model_->CountItems(row); }
   bool RemoveItem(TItemListRow* row) { return Model_->RemoveItem(row); }
@@ -91,6 +93,7 @@ class TItemListFrame : public QWidget {
   void MakeImages();
 
   TItemListModel* Model_ = nullptr;
+  TVisibleRowsProxy* Proxy_ = nullptr;  // what the view shows: the rows no filter hides
   QMenu* HeaderMenu_ = nullptr;
   std::array<QIcon, 3> Images_;  // 0 picture, 1 new, 2 used
   bool ApplyingColumns_ = false;
