@@ -55,7 +55,7 @@ void Dress(TCategoryTreeModel&, TTreeNode& node, bool bold) {
 
 TCategoryTreePanel::TCategoryTreePanel(QWidget* parent)
     : QWidget(parent), FModel(new TCategoryTreeModel(this)) {
-  setObjectName(QStringLiteral("CategoryPanel"));
+  setObjectName(QStringLiteral("CategoryTreePanel"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);

@@ -22,10 +22,12 @@
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
+#include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/CategoryFinderForm.h"
 #include "gui/search/CategoryTreePanel.h"
+#include "gui/search/FilterPanel.h"
 #include "gui/search/ItemListFrame.h"
 #include "gui/search/SiteSelector.h"
 
@@ -37,7 +39,8 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   auto* left = new QWidget(splitter);
-  left->setObjectName(QStringLiteral("SearchPanel"));
+  left->setObjectName(QStringLiteral("ControllerGroupPanel"));
+  left->setMinimumWidth(285);
   BuildSearchPage(left);
 
   auto* right = new QWidget(splitter);
@@ -87,6 +90,11 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   connect(FListView, &TItemListFrame::OnOpenItem, this,
           [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
   FListView->SetDisplaySettings(context.Display);
+  FFilterPanel->SetModel(FListView->Model());
+  // The title filter and the panel's rules share the list's one filter.
+  connect(FListView, &TItemListFrame::TitleFilterUsed, this, [this](bool active) {
+    if (active) FFilterPanel->ReleaseButtons();
+  });
   TItemListModel* model = FListView->Model();
   model->SetSiteID(FSiteID);
   model->IsListed = [this](const QByteArray& id) { return Host.IsListed && Host.IsListed(id); };
@@ -125,11 +133,11 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
     SiteChanged();
   });
 
-  // The category tree above the search pages; the splitter lets either grow.
-  auto* stack = new QSplitter(Qt::Vertical, column);
-  stack->setObjectName(QStringLiteral("LeftStack"));
-  stack->setChildrenCollapsible(false);
-  FCategoryPanel = new TCategoryTreePanel(stack);
+  // Three panels stacked: categories, the search pages, the filter. Each
+  // folds to its caption; heights, order and folds are part of the tab's state.
+  PanelStack = new TPanelStack(column);
+  PanelStack->setObjectName(QStringLiteral("PanelStack"));
+  FCategoryPanel = new TCategoryTreePanel;
   connect(FCategoryPanel, &TCategoryTreePanel::SearchCategoryRequested, this,
           [this](const QByteArray& id, bool newTab) { SearchCategory(id, newTab); });
   connect(FCategoryPanel, &TCategoryTreePanel::FindCategoryRequested, this,
@@ -142,7 +150,10 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
             if (Host.AddToSavedSearches) Host.AddToSavedSearches(TSearchAction(request));
           });
 
-  SearchModePages = new QTabWidget(stack);
+  auto* searchContent = new QWidget;
+  auto* searchColumn = new QVBoxLayout(searchContent);
+  searchColumn->setContentsMargins(0, 0, 0, 0);
+  SearchModePages = new QTabWidget(searchContent);
   SearchModePages->setObjectName(QStringLiteral("SearchModePages"));
   SearchModeDefaultTabSheet = new QWidget;
   SearchModeDefaultTabSheet->setObjectName(QStringLiteral("SearchModeDefaultTabSheet"));
@@ -175,11 +186,20 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   sellerPage->addWidget(SellerEdit);
   sellerPage->addStretch(1);
   SearchModePages->addTab(SearchModeSellerTabSheet, QStringLiteral("#SEARCH_MODE_SELLER"));
-  stack->addWidget(FCategoryPanel);
-  stack->addWidget(SearchModePages);
-  stack->setStretchFactor(0, 3);
-  stack->setStretchFactor(1, 2);
-  v->addWidget(stack, 1);
+  searchColumn->addWidget(SearchModePages, 1);
+  FFilterPanel = new TFilterPanel;
+  PanelStack->AddPanel(QStringLiteral("CategoryPanel"), QStringLiteral("#PANEL_CAT_CAPTION"),
+                       FCategoryPanel);
+  PanelStack->AddPanel(QStringLiteral("SearchPanel"), QStringLiteral("#PANEL_SEARCH_CAPTION"),
+                       searchContent);
+  PanelStack
+      ->AddPanel(QStringLiteral("FilterPanel"), QStringLiteral("#PANEL_FILTER_CAPTION"),
+                 FFilterPanel)
+      ->SetMinimized(true);  // until a state says otherwise
+  PanelStack->setStretchFactor(0, 3);
+  PanelStack->setStretchFactor(1, 2);
+  PanelStack->setStretchFactor(2, 2);
+  v->addWidget(PanelStack, 1);
 
   auto* buttons = new QHBoxLayout;
   SearchButton = new QPushButton(QStringLiteral("#SEARCH_CAPTION"));
@@ -191,7 +211,7 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   ResetButton->setToolTip(QStringLiteral("#SEARCH_RESET_HINT"));
   buttons->addWidget(SearchButton, 1);
   buttons->addWidget(ResetButton);
-  v->addLayout(buttons);
+  searchColumn->addLayout(buttons);
   connect(SearchButton, &QPushButton::clicked, this,
           [this] { SearchButtonClick(QGuiApplication::queryKeyboardModifiers()); });
   connect(ResetButton, &QPushButton::clicked, this, &TEBayFrame::ResetSearchPage);
@@ -396,6 +416,7 @@ void TEBayFrame::SearchSeller(const QString& sellerID) {
 }
 
 void TEBayFrame::RunSequence(int n) {
+  FListView->ClearTitleFilter();  // a new run of pages starts unfiltered by title
   FSession->RunSequence(n);
   UpdateSequenceControls();
 }

@@ -22,6 +22,8 @@ class TListingSource;
 class TSimpleItemList;
 class TSiteSelector;
 class TCategoryTreePanel;
+class TFilterPanel;
+class TPanelStack;
 
 // A search tab. The main window holds several in its tab strip; each owns its
 // inputs, its search session and its result list. It turns the inputs into a
@@ -91,6 +93,7 @@ class TEBayFrame : public QWidget {
   // Opens the category finder for this tab (the category search box's button).
   void FindCategory();
   TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
+  TFilterPanel* FilterPanel() const { return FFilterPanel; }
 
   void RunSequence(int n);
   virtual void RefreshSequence();
@@ -103,6 +106,7 @@ class TEBayFrame : public QWidget {
 
   // The widgets, by their component names.
   QToolButton* SiteSelectorButton;
+  TPanelStack* PanelStack;
   QTabWidget* SearchModePages;
   QWidget* SearchModeDefaultTabSheet;
   QWidget* SearchModeSellerTabSheet;
@@ -147,6 +151,7 @@ class TEBayFrame : public QWidget {
   TItemListFrame* FListView = nullptr;
   TSiteSelector* FSiteSelector = nullptr;
   TCategoryTreePanel* FCategoryPanel = nullptr;
+  TFilterPanel* FFilterPanel = nullptr;
   int FSiteID = 77;
   bool FGalleryEnabled = true;
   bool FBusy = false;

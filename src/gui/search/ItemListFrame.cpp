@@ -1,6 +1,8 @@
 #include "gui/search/ItemListFrame.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,9 +12,11 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/search/ItemListTexts.h"
 #include "core/shopping/SimpleItem.h"
 #include "gui/common/QuarnLibGui.h"
 
@@ -150,6 +154,7 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   connect(ItemListTimer, &QTimer::timeout, this, &TItemListFrame::RepaintRows);
   ItemListTimer->start();
 
+  BuildTitleFilter();
   BuildHeaderMenu();
   ApplyColumns();
   SetDisplaySettings(Model_->DisplaySettings());
@@ -162,6 +167,8 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   });
   connect(ItemList->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &TItemListFrame::ColumnsChanged);
+  connect(this, &TItemListFrame::ColumnsChanged, this, &TItemListFrame::PlaceTitleFilter);
+  connect(header, &QHeaderView::geometriesChanged, this, &TItemListFrame::PlaceTitleFilter);
   connect(Model_, &TItemListModel::SortChanged, this, [this](int column, bool ascending) {
     ItemList->header()->setSortIndicator(column,
                                          ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -229,6 +236,85 @@ void TItemListFrame::MakeImages() {
     p.setBrush(QColor(240, 170, 40));
     p.drawEllipse(3, 3, 10, 10);
   });
+}
+
+// --- title filter ---
+
+void TItemListFrame::BuildTitleFilter() {
+  QHeaderView* header = ItemList->header();
+  TitleFilterPanel = new QWidget(header);
+  TitleFilterPanel->setObjectName(QStringLiteral("TitleFilterPanel"));
+  auto* row = new QHBoxLayout(TitleFilterPanel);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  TitleFilterCombo = new QComboBox(TitleFilterPanel);
+  TitleFilterCombo->setObjectName(QStringLiteral("TitleFilterCombo"));
+  TitleFilterCombo->setEditable(true);
+  TitleFilterCombo->setInsertPolicy(QComboBox::NoInsert);
+  TitleFilterCombo->setToolTip(QStringLiteral("#FILTER_TITLE_HINT"));
+  TitleFilterCombo->setFixedWidth(110);
+  TitleFilterDeactivateButton = new QToolButton(TitleFilterPanel);
+  TitleFilterDeactivateButton->setObjectName(QStringLiteral("TitleFilterDeactivateButton"));
+  TitleFilterDeactivateButton->setText(QStringLiteral("x"));
+  TitleFilterDeactivateButton->setToolTip(QStringLiteral("#FILTER_DEACTIVATE"));
+  TitleFilterDeactivateButton->setAutoRaise(true);
+  TitleFilterDeactivateButton->hide();
+  row->addWidget(TitleFilterCombo);
+  row->addWidget(TitleFilterDeactivateButton);
+  TitleFilterPanel->setFixedHeight(std::max(header->sizeHint().height(), kHeaderHeight));
+  header->setMinimumHeight(TitleFilterPanel->height());
+
+  TitleFilterTimer_ = new QTimer(this);
+  TitleFilterTimer_->setSingleShot(true);
+  TitleFilterTimer_->setInterval(kTitleFilterDelayMs);
+  connect(TitleFilterTimer_, &QTimer::timeout, this, &TItemListFrame::ApplyTitleFilter);
+  connect(TitleFilterCombo, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    TitleFilterDeactivateButton->setVisible(!text.isEmpty());
+    PlaceTitleFilter();
+    TitleFilterTimer_->start();  // typing on restarts the pause
+  });
+  connect(TitleFilterDeactivateButton, &QToolButton::clicked, this, [this] {
+    TitleFilterCombo->setEditText(QString());
+    ApplyTitleFilter();
+  });
+}
+
+void TItemListFrame::ApplyTitleFilter() {
+  TitleFilterTimer_->stop();
+  const QString text = TitleFilterCombo->currentText();
+  if (!text.isEmpty()) {
+    Model_->SetFilterRules(
+        {TItemListTexts::Lang(C::Def(C::Title).CaptionKey) + QLatin1Char('=') + text},
+        TFilterMode::Restrictive);
+    if (!Model_->FilterActive()) Model_->SetFilterActive(true);
+  } else {
+    Model_->SetFilterActive(false);
+  }
+  Q_EMIT TitleFilterUsed(!text.isEmpty());
+}
+
+void TItemListFrame::ClearTitleFilter() {
+  if (TitleFilterCombo->currentText().isEmpty()) return;
+  TitleFilterTimer_->stop();
+  if (Model_->FilterActive()) Model_->SetFilterActive(false);
+  const QSignalBlocker quiet(TitleFilterCombo);
+  TitleFilterCombo->clear();
+  TitleFilterCombo->setEditText(QString());
+  TitleFilterDeactivateButton->hide();
+  PlaceTitleFilter();
+}
+
+void TItemListFrame::PlaceTitleFilter() {
+  if (!TitleFilterPanel) return;
+  QHeaderView* header = ItemList->header();
+  const bool shown = !header->isSectionHidden(C::Title);
+  TitleFilterPanel->setVisible(shown);
+  if (!shown) return;
+  TitleFilterPanel->adjustSize();
+  const int right = header->sectionViewportPosition(C::Title) + header->sectionSize(C::Title);
+  TitleFilterPanel->move(right - TitleFilterPanel->width() - 2,
+                         (header->height() - TitleFilterPanel->height()) / 2);
+  TitleFilterPanel->raise();
 }
 
 // --- rows ---

@@ -9,7 +9,9 @@
 
 #include "core/search/ItemListModel.h"
 
+class QComboBox;
 class QMenu;
+class QToolButton;
 class QTimer;
 class QTreeView;
 class TIniFile;
@@ -59,6 +61,20 @@ class TItemListFrame : public QWidget {
   // Captions and hints again, after the language changed.
   void RetranslateCaptions();
 
+  // The title filter in the header: typed words restrict the list to
+  // listings whose title holds them all (applied after a short pause, so
+  // typing never waits for the list). Clearing it shows every row again.
+  QWidget* TitleFilterPanel = nullptr;
+  QComboBox* TitleFilterCombo = nullptr;
+  QToolButton* TitleFilterDeactivateButton = nullptr;
+  static constexpr int kTitleFilterDelayMs = 150;
+  // Applies the typed words now (what the pause would do).
+  void ApplyTitleFilter();
+  // A new sequence starts: an active title filter goes, with its words.
+  void ClearTitleFilter();
+  // Places the box at the right end of the title column's header.
+  void PlaceTitleFilter();
+
   // The menu of the header's right click: one check entry per column.
   QMenu* HeaderMenu() const { return HeaderMenu_; }
   const QIcon& RowImage(int index) const { return Images_[size_t(index)]; }
@@ -73,6 +89,8 @@ class TItemListFrame : public QWidget {
   // Columns were loaded, resized, moved, shown or hidden, or the list
   // scrolled sideways: whatever sits in the header is placed again.
   void ColumnsChanged();
+  // The title filter took over the list's filter (or let it go).
+  void TitleFilterUsed(bool active);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,11 +109,13 @@ class TItemListFrame : public QWidget {
   void ExpandGroups();
   void RepaintRows();
   void MakeImages();
+  void BuildTitleFilter();
 
   TItemListModel* Model_ = nullptr;
   TVisibleRowsProxy* Proxy_ = nullptr;  // what the view shows: the rows no filter hides
   QMenu* HeaderMenu_ = nullptr;
   std::array<QIcon, 3> Images_;  // 0 picture, 1 new, 2 used
   bool ApplyingColumns_ = false;
+  QTimer* TitleFilterTimer_ = nullptr;
   QByteArray FocusBeforeReset_;
 };
