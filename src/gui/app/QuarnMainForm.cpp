@@ -344,6 +344,8 @@ void TQuarnMainForm::CloseDown(bool interactive) {
         for (QTimer* t : {&UpdateEBayStatusBarTimer, &TokenRefreshTimer, &SaveCriticalDataTimer})
           t->stop();
         SaveSession();
+        if (TEBayFrame* tab = CurrentSearchTab())
+          tab->SaveState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
         AppCore().Network = NetworkSettings::Read();
       }));
   close.AddAction(
@@ -423,6 +425,8 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
                 [this] { SearchFavorites.LoadSearchFavorites(AppCore().Folders.SettingsFolder); });
   seq.AddAction(30, [this] {
     RestoreSession();
+    if (TEBayFrame* first = SearchTabCount() > 0 ? SearchTabAt(0) : nullptr)
+      first->LoadState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
     ApplyFixedTexts();
   });
   seq.AddAction(31, [this] {
@@ -496,6 +500,7 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   context.Settings.SequenceSize = AppCore().Config.SequenceSize;
   context.Display = TDisplaySettings::FromConfig(AppCore().Config);
   context.DefaultSiteID = AppCore().Config.DefaultSiteID;
+  context.SettingsFolder = AppCore().Folders.SettingsFolder;
   return context;
 }
 

@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/TextList.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchSequences.h"
@@ -32,12 +34,14 @@
 #include "gui/search/SiteSelector.h"
 
 TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
-    : QWidget(parent), FSiteID(context.DefaultSiteID) {
+    : QWidget(parent), FSiteID(context.DefaultSiteID), FSettingsFolder(context.SettingsFolder) {
   setObjectName(QStringLiteral("EBayFrame"));
   if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
   FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
+  MainSplitter = splitter;
+  splitter->setObjectName(QStringLiteral("MainSplitter"));
   auto* left = new QWidget(splitter);
   left->setObjectName(QStringLiteral("ControllerGroupPanel"));
   left->setMinimumWidth(285);
@@ -468,9 +472,84 @@ void TEBayFrame::NavigateItem(const QByteArray& itemID, bool newTab) {
 
 void TEBayFrame::CopyStateTo(TEBayFrame* other) {
   if (!other) return;
-  other->SetSiteID(FSiteID);
+  other->MainSplitter->setSizes(MainSplitter->sizes());
+  PanelStack->CopyStateTo(*other->PanelStack);
+  TIniFile columns;
+  FListView->SaveColumns(columns);
+  other->FListView->LoadColumns(columns);
+  FFilterPanel->CopyStateTo(*other->FFilterPanel);
   for (int i = 0; i < STDQueryEdit->count(); ++i)
     QuarnLibGui::AddToComboHistory(other->STDQueryEdit, STDQueryEdit->itemText(i));
   for (int i = 0; i < SellerEdit->count(); ++i)
     QuarnLibGui::AddToComboHistory(other->SellerEdit, SellerEdit->itemText(i));
+  other->SetSiteID(FSiteID);
+}
+
+namespace {
+
+QStringList ComboItems(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i)
+    items << box->itemText(i);
+  return items;
+}
+
+void SetComboItems(QComboBox* box, const QStringList& items) {
+  const QString typed = box->currentText();
+  box->clear();
+  box->addItems(items);
+  box->setEditText(typed);
+}
+
+}  // namespace
+
+void TEBayFrame::SaveState(const QString& fileName) {
+  TIniFile ini(fileName);  // sections of others (gallery, browser) stay
+  ini.WriteInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"),
+                   MainSplitter->sizes().value(0));
+  PanelStack->SaveState(ini);
+  FListView->SaveColumns(ini);
+  QString error;
+  if (!ini.SaveAs(fileName, &error))
+    qWarning("Could not write the tab's state: %s", qPrintable(error));
+  if (FSettingsFolder.isEmpty()) return;
+  // An emptied list leaves the file as it was: only the user's own deletion
+  // of the file forgets it.
+  const struct {
+    const char* File;
+    QStringList Lines;
+  } lists[] = {{"STDQuerys.txt", ComboItems(STDQueryEdit).mid(0, kHistoryLimit)},
+               {"Sellers.txt", ComboItems(SellerEdit).mid(0, kHistoryLimit)},
+               {"InvertFilters.txt", FFilterPanel->InvertHistory().mid(0, kHistoryLimit)},
+               {"AddFilters.txt", FFilterPanel->RuleLines()}};
+  for (const auto& list : lists)
+    if (!list.Lines.isEmpty() &&
+        !TextList::Save(FSettingsFolder + QLatin1String(list.File), list.Lines, &error))
+      qWarning("Could not write %s: %s", list.File, qPrintable(error));
+}
+
+void TEBayFrame::LoadState(const QString& fileName) {
+  const TIniFile ini(fileName);
+  const int left = ini.ReadInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"), 0);
+  if (left > 0) {
+    QList<int> sizes = MainSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    sizes[0] = left;
+    if (total > left) sizes[1] = total - left;
+    MainSplitter->setSizes(sizes);
+  }
+  PanelStack->LoadState(ini);
+  FListView->LoadColumns(ini);
+  if (FSettingsFolder.isEmpty()) return;
+  const auto load = [this](const char* file, int limit) {
+    return TextList::Load(FSettingsFolder + QLatin1String(file), limit);
+  };
+  if (const QStringList queries = load("STDQuerys.txt", kHistoryLimit); !queries.isEmpty())
+    SetComboItems(STDQueryEdit, queries);
+  if (const QStringList sellers = load("Sellers.txt", kHistoryLimit); !sellers.isEmpty())
+    SetComboItems(SellerEdit, sellers);
+  if (const QStringList words = load("InvertFilters.txt", kHistoryLimit); !words.isEmpty())
+    FFilterPanel->SetInvertHistory(words);
+  if (const QStringList rules = load("AddFilters.txt", 1000); !rules.isEmpty())
+    FFilterPanel->SetRuleLines(rules);
 }

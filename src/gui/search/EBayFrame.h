@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QToolButton;
 class EShopping;
@@ -39,7 +40,13 @@ class TEBayFrame : public QWidget {
     TSearchSettings Settings;
     TDisplaySettings Display;
     int DefaultSiteID = 77;
+    // Where the input histories and filter lists live (with a trailing "/");
+    // empty: they are kept only while the tab lives.
+    QString SettingsFolder;
   };
+
+  // Input histories are kept to this many entries.
+  static constexpr int kHistoryLimit = 100;
 
   // What the tab needs of the main window; an unset service does nothing.
   struct THost {
@@ -101,12 +108,19 @@ class TEBayFrame : public QWidget {
   void ClearResults();
   // Opens a listing: selects its row and records it as viewed.
   void NavigateItem(const QByteArray& itemID, bool newTab = false);
-  // Copies what a new tab takes over from this one (site, inputs).
+  // Copies what a new tab takes over from this one: the column widths and
+  // panels, the list's columns and sort, the filter rules, the histories and
+  // the site.
   virtual void CopyStateTo(TEBayFrame* other);
+  // The tab's layout ("Panels", the panel stack, "ItemList") in an INI file,
+  // and the histories and filter lists beside it in the settings folder.
+  virtual void SaveState(const QString& fileName);
+  virtual void LoadState(const QString& fileName);
 
   // The widgets, by their component names.
   QToolButton* SiteSelectorButton;
   TPanelStack* PanelStack;
+  QSplitter* MainSplitter;  // the left column and the result list
   QTabWidget* SearchModePages;
   QWidget* SearchModeDefaultTabSheet;
   QWidget* SearchModeSellerTabSheet;
@@ -153,6 +167,7 @@ class TEBayFrame : public QWidget {
   TCategoryTreePanel* FCategoryPanel = nullptr;
   TFilterPanel* FFilterPanel = nullptr;
   int FSiteID = 77;
+  QString FSettingsFolder;
   bool FGalleryEnabled = true;
   bool FBusy = false;
   bool FUpdatingSequenceList = false;
