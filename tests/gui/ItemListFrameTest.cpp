@@ -240,3 +240,36 @@ TEST_F(ItemListFrameTest, RowsPaintTheirBackgroundsAndWrapLongTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Default widths fit long prices with shipping, times left and end times in
+// the list's font; a width from the user's settings is kept as it is.
+TEST_F(ItemListFrameTest, DefaultWidthsFitTheirTextsAndSavedWidthsWin) {
+  TDisplaySettings display;
+  display.PriceWithShip = true;
+  auto frame = Frame();
+  frame->SetDisplaySettings(display);
+  TSimpleItem* item = Add(*frame, "1", 1234567);
+  item->ShippingServiceCost = 1999;
+  item->ListingType = TListingType::FixedPriceItem;
+  item->BuyItNowPrice = 1234567;
+  item->EndTime = QDateTime(QDate(2009, 7, 29), QTime(23, 59));
+  item->StartTime = QDateTime(QDate(2009, 7, 19), QTime(23, 59));
+  frame->show();
+  const QHeaderView* header = frame->ItemList->header();
+  const QFontMetrics metrics(frame->ItemList->font());
+  for (int column : {C::BuyItNow, C::Left, C::End, C::Listed, C::Shipping}) {
+    const QString text = frame->FindRow("1").siblingAtColumn(column).data().toString();
+    ASSERT_FALSE(text.isEmpty()) << column;
+    EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(text)) << qPrintable(text);
+  }
+
+  TIniFile saved;
+  saved.WriteInteger(C::Section(), QStringLiteral("3.Width"), 61);
+  auto other = Frame();
+  other->LoadColumns(saved);
+  EXPECT_EQ(other->ItemList->header()->sectionSize(C::Price), 61);
+}
+
+}  // namespace

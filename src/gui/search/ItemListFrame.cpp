@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/app/LanguageTable.h"
 #include "core/search/ItemListTexts.h"
 #include "core/shopping/SimpleItem.h"
 #include "gui/common/QuarnLibGui.h"
@@ -156,6 +157,7 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
 
   BuildTitleFilter();
   BuildHeaderMenu();
+  FitDefaultWidths();
   ApplyColumns();
   SetDisplaySettings(Model_->DisplaySettings());
 
@@ -384,6 +386,41 @@ void TItemListFrame::RetranslateCaptions() {
 }
 
 // --- columns ---
+
+void TItemListFrame::FitDefaultWidths() {
+  // The initial widths were chosen for a small font; the list's font here may
+  // be wider. Each column that shows a formatted value gets at least the room
+  // of a long example; widths from the user's settings come later and win.
+  const QFontMetrics metrics(ItemList->font());
+  const auto word = [](const char* key, const char* fallback) {
+    return HasKey(QLatin1String(key)) ? Translate(QLatin1String(key)) : QLatin1String(fallback);
+  };
+  QStringList dayTimes;
+  for (const auto& [key, fallback] :
+       {std::pair{"TODAY", "Today"}, std::pair{"TOMORROW", "Tomorrow"},
+        std::pair{"YESTERDAY", "Yesterday"}})
+    dayTimes << word(key, fallback) + QStringLiteral(" 23:59");
+  dayTimes << QStringLiteral("Wed 30.12. 23:59");
+  const struct {
+    int Column;
+    QStringList Examples;
+  } examples[] = {
+      {C::Price, {QStringLiteral("12,345.67 / 12,399.99 \u20AC")}},
+      {C::BuyItNow, {QStringLiteral("12,345.67 / 12,399.99 \u20AC")}},
+      {C::Shipping, {QStringLiteral("123.99 \u20AC")}},
+      {C::Left, {QStringLiteral("10d 23h 59m")}},
+      {C::End, dayTimes},
+      {C::Listed, dayTimes},
+  };
+  const int margin = 2 * ItemList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+  for (const auto& e : examples) {
+    int width = 0;
+    for (const QString& text : e.Examples)
+      width = std::max(width, metrics.horizontalAdvance(text) + margin);
+    int& current = Model_->Columns().Columns[size_t(e.Column)].Width;
+    current = C::ClampWidth(e.Column, std::max(current, width));
+  }
+}
 
 void TItemListFrame::ApplyColumns() {
   ApplyingColumns_ = true;

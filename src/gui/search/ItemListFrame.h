@@ -110,6 +110,7 @@ class TItemListFrame : public QWidget {
   void RepaintRows();
   void MakeImages();
   void BuildTitleFilter();
+  void FitDefaultWidths();
 
   TItemListModel* Model_ = nullptr;
   TVisibleRowsProxy* Proxy_ = nullptr;  // what the view shows: the rows no filter hides
