@@ -1,15 +1,21 @@
 #include "gui/search/EBayFrame.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -69,9 +75,10 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   seqRow->addWidget(SequenceBackButton);
   seqRow->addWidget(SequenceList);
   seqRow->addWidget(SequenceNextButton);
-  seqRow->addStretch(1);
+  seqRow->setContentsMargins(0, 0, 0, 0);
   SequencePanel->setVisible(false);
-  rightColumn->addWidget(SequencePanel);
+  BuildListTools(right);
+  rightColumn->addWidget(ListControllerPanel);
   FListView = new TItemListFrame(right);
   rightColumn->addWidget(FListView, 1);
   splitter->setStretchFactor(1, 1);
@@ -95,6 +102,17 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
           [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
   FListView->SetDisplaySettings(context.Display);
   FFilterPanel->SetModel(FListView->Model());
+  connect(FListView, &TItemListFrame::OnSortStateChange, SortRefreshButton,
+          &QToolButton::setEnabled);
+  connect(SortRefreshButton, &QToolButton::clicked, FListView, &TItemListFrame::SortNow);
+  connect(
+      FListView->Model(), &TItemListModel::ListModeChanged, this,
+      [this](TItemListModel::TListMode mode) { ListModeButtons[size_t(mode)]->setChecked(true); });
+  connect(FListView, &TItemListFrame::OnItemContextMenu, this,
+          [this](const QModelIndex& row, const QPoint& at) {
+            const TSimpleItem* item = FListView->Model()->ItemAt(row);
+            if (item) OpenItemContextMenu(item->ItemID(), at);
+          });
   // The title filter and the panel's rules share the list's one filter.
   connect(FListView, &TItemListFrame::TitleFilterUsed, this, [this](bool active) {
     if (active) FFilterPanel->ReleaseButtons();
@@ -120,6 +138,138 @@ TEBayFrame::~TEBayFrame() {
 
 TSimpleItemList* TEBayFrame::Items() const {
   return &FSession->Items();
+}
+
+namespace {
+
+// Small painted tool icons until the program ships its own pictures.
+QIcon ToolIcon(const std::function<void(QPainter&)>& paint) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x33, 0x44, 0x66), 1.4));
+  paint(p);
+  return QIcon(pixmap);
+}
+
+QIcon ListModeIcon(TItemListModel::TListMode mode) {
+  return ToolIcon([mode](QPainter& p) {
+    using M = TItemListModel::TListMode;
+    for (int i = 0; i < 4; ++i) {
+      const int y = 3 + i * 3;
+      int indent = 1;
+      if (mode == M::ByCategory) indent = i % 2 == 0 ? 1 : 5;
+      if (mode == M::ByCategoryPath) indent = 1 + 3 * i;
+      if (mode == M::ByListed) indent = i < 2 ? 1 : 5;
+      p.drawLine(QPointF(indent, y), QPointF(15, y));
+    }
+  });
+}
+
+}  // namespace
+
+void TEBayFrame::BuildListTools(QWidget* column) {
+  ListControllerPanel = new QWidget(column);
+  ListControllerPanel->setObjectName(QStringLiteral("ListControllerPanel"));
+  auto* row = new QHBoxLayout(ListControllerPanel);
+  row->setContentsMargins(2, 2, 2, 2);
+  SequencePanel->setParent(ListControllerPanel);
+  row->addWidget(SequencePanel);
+  row->addStretch(1);
+  const auto tool = [this](const char* name, const char* hint, const QIcon& icon) {
+    auto* b = new QToolButton(ListControllerPanel);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(QLatin1Char('#') + QLatin1String(hint));
+    b->setIcon(icon);
+    b->setAutoRaise(true);
+    return b;
+  };
+  SortRefreshButton = tool("SortRefreshButton", "SORT_REFRESH_HINT", ToolIcon([](QPainter& p) {
+                             p.drawArc(QRectF(2, 2, 12, 12), 30 * 16, 300 * 16);
+                             p.drawLine(QPointF(13, 2), QPointF(13, 6));
+                             p.drawLine(QPointF(13, 6), QPointF(9, 6));
+                           }));
+  SortRefreshButton->setEnabled(false);
+  row->addWidget(SortRefreshButton);
+  auto* modes = new QButtonGroup(this);
+  modes->setExclusive(true);
+  using M = TItemListModel::TListMode;
+  const struct {
+    const char* Name;
+    const char* Hint;
+    M Mode;
+  } buttons[] = {{"ListModeDefaultButton", "GROUP_MODE_DEFAULT_HINT", M::Flat},
+                 {"ListModeListedGroupButton", "GROUP_MODE_LISTED_HINT", M::ByListed},
+                 {"ListModeSingleKatButton", "GROUP_MODE_KAT_HINT", M::ByCategory},
+                 {"ListModeCascadeKatButton", "GROUP_MODE_CASCADE_KAT_HINT", M::ByCategoryPath}};
+  for (const auto& b : buttons) {
+    QToolButton* button = tool(b.Name, b.Hint, ListModeIcon(b.Mode));
+    button->setCheckable(true);
+    modes->addButton(button);
+    ListModeButtons[size_t(b.Mode)] = button;
+    row->addWidget(button);
+    connect(button, &QToolButton::clicked, this,
+            [this, mode = b.Mode] { FListView->SetListMode(mode); });
+  }
+  ListModeButtons[size_t(M::Flat)]->setChecked(true);
+  PrintItemsButton = tool("PrintItemsButton", "PRINT_ITEMS_HINT", ToolIcon([](QPainter& p) {
+                            p.drawRect(QRectF(3, 6, 10, 6));
+                            p.drawRect(QRectF(5, 2, 6, 4));
+                          }));
+  BrowserSwitchSizeButton =
+      tool("BrowserSwitchSizeButton", "BROWSER_MAXIMIZE_HINT", ToolIcon([](QPainter& p) {
+             p.drawRect(QRectF(2, 2, 12, 12));
+             p.drawLine(QPointF(5, 8), QPointF(11, 8));
+             p.drawLine(QPointF(8, 5), QPointF(8, 11));
+           }));
+  // Printing and the browser panel are not part of this release yet.
+  PrintItemsButton->setEnabled(false);
+  BrowserSwitchSizeButton->setEnabled(false);
+  row->addWidget(PrintItemsButton);
+  row->addWidget(BrowserSwitchSizeButton);
+}
+
+void TEBayFrame::OpenItemContextMenu(const QByteArray& itemID, const QPoint& globalPos) {
+  TSimpleItem* item = Items()->FindByID(itemID);
+  if (!item) return;
+  ContextItemNumber = itemID;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("ItemContextMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [menu](QMenu* into, const char* key, auto action) {
+    QAction* a = (into ? into : menu)->addAction(Translate(QLatin1String(key)));
+    a->setObjectName(QLatin1String(key));
+    QObject::connect(a, &QAction::triggered, menu, action);
+    return a;
+  };
+  const QString link = item->ViewItemURLForNaturalSearch;
+  const QString title = item->Title;
+  const QString seller = item->Seller.UserID;
+  add(nullptr, "OPEN_IN_NEW_TAB", [this, itemID] { NavigateItem(itemID, true); });
+  add(nullptr, "OPEN_IN_NEW_WINDOW", [link] {
+    QDesktopServices::openUrl(QUrl(link));
+  })->setEnabled(!link.isEmpty());
+  menu->addSeparator();
+  add(nullptr, "SELLER_OTHER_ITEMS", [this, seller] {
+    TSellerSearchRequest request;
+    request.SiteID = FSiteID;
+    request.SellerID = seller;
+    const TSearchAction action(request);
+    if (Host.RunInNewTab)
+      Host.RunInNewTab(action);
+    else
+      RunSearchAction(action);
+  })->setEnabled(!seller.isEmpty());
+  QMenu* copy = menu->addMenu(Translate(QStringLiteral("COPY")));
+  copy->setObjectName(QStringLiteral("CopyMenu"));
+  const auto toClipboard = [](const QString& text) {
+    return [text] { QGuiApplication::clipboard()->setText(text); };
+  };
+  add(copy, "ITEM_LINK", toClipboard(link))->setEnabled(!link.isEmpty());
+  add(copy, "ILC_NUMBER_CAPTION", toClipboard(QString::fromUtf8(itemID)));
+  add(copy, "ILC_TITLE_CAPTION", toClipboard(title));
+  menu->popup(globalPos);
 }
 
 void TEBayFrame::BuildSearchPage(QWidget* column) {

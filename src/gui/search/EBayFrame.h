@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -108,6 +109,8 @@ class TEBayFrame : public QWidget {
   void ClearResults();
   // Opens a listing: selects its row and records it as viewed.
   void NavigateItem(const QByteArray& itemID, bool newTab = false);
+  // The menu of a listing (its row or its thumbnail) at a screen position.
+  void OpenItemContextMenu(const QByteArray& itemID, const QPoint& globalPos);
   // Copies what a new tab takes over from this one: the column widths and
   // panels, the list's columns and sort, the filter rules, the histories and
   // the site.
@@ -130,7 +133,14 @@ class TEBayFrame : public QWidget {
   QComboBox* SellerEdit;
   QPushButton* SearchButton;
   QPushButton* ResetButton;
+  QWidget* ListControllerPanel;  // the tools above the list
   QWidget* SequencePanel;
+  QToolButton* SortRefreshButton;
+  std::array<QToolButton*, 4> ListModeButtons{};  // by TItemListModel::TListMode
+  QToolButton* PrintItemsButton;
+  QToolButton* BrowserSwitchSizeButton;
+  // The listing the item menu was opened for.
+  QByteArray ContextItemNumber;
   QToolButton* SequenceBackButton;
   QComboBox* SequenceList;
   QToolButton* SequenceNextButton;
@@ -153,6 +163,7 @@ class TEBayFrame : public QWidget {
 
  private:
   void BuildSearchPage(QWidget* column);
+  void BuildListTools(QWidget* column);
   void BindSession();
   void ShowActionInputs();
   void UpdateSequenceControls();
