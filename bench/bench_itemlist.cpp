@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <memory>
 #include <vector>
 
 #include "core/app/Clock.h"
+#include "core/app/LanguageTable.h"
+#include "core/search/ItemListFilter.h"
 #include "core/search/ItemListModel.h"
+#include "core/search/ItemListTexts.h"
 #include "core/shopping/SimpleItem.h"
 
 namespace {
@@ -72,7 +77,19 @@ size_t HeapBytes() {
   return mallinfo2().uordblks;
 }
 
-std::vector<std::unique_ptr<TSimpleItem>> MakeListings() {
+// Titles that differ, so that filter words hit some rows and miss others.
+QString VariedTitle(int i) {
+  static const char* const kWords[] = {"lamp",  "red",     "shoes", "camera", "vintage", "lens",
+                                       "table", "chair",   "brass", "silver", "blue",    "retro",
+                                       "book",  "leather", "watch", "gold",   "set",     "mint"};
+  constexpr int n = int(sizeof(kWords) / sizeof(kWords[0]));
+  return QStringLiteral("%1 %2 %3 %4 no. %5")
+      .arg(QLatin1String(kWords[i % n]), QLatin1String(kWords[(i / n) % n]),
+           QLatin1String(kWords[(i / 7) % n]), QLatin1String(kWords[(i / 11) % n]))
+      .arg(i);
+}
+
+std::vector<std::unique_ptr<TSimpleItem>> MakeListings(QString (*title)(int) = nullptr) {
   std::vector<std::unique_ptr<TSimpleItem>> items;
   items.reserve(kListings);
   const QDateTime now = QDateTime::currentDateTime();
@@ -81,7 +98,9 @@ std::vector<std::unique_ptr<TSimpleItem>> MakeListings() {
   for (int i = 0; i < kListings; ++i) {
     auto item = std::make_unique<TSimpleItem>();
     item->SetItemID(QByteArray::number(110000000000LL + i));
-    item->Title = QStringLiteral("Nikon D70 digital camera body with charger and strap #%1").arg(i);
+    item->Title =
+        title ? title(i)
+              : QStringLiteral("Nikon D70 digital camera body with charger and strap #%1").arg(i);
     item->ListingType = (i % 3) ? TListingType::Chinese : TListingType::FixedPriceItem;
     item->CurrentPrice = TMoney(rnd() % 10000000);
     item->BuyItNowPrice = TMoney(rnd() % 10000000);
@@ -218,10 +237,118 @@ void BM_PaintScreenful(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintScreenful)->Unit(benchmark::kMicrosecond);
 
+const QStringList kFiveRules = {"Title = lamp", "Title = \"red shoes\"", "Seller ! seller_17",
+                                "Title = vint* brass", "Title = lens?"};
+
+// Re-applying five rules to 100 000 rows, against a bare loop that matches
+// the same compiled patterns over the same cell texts kept in vectors.
+void BM_ReapplyFilter(benchmark::State& state) {
+  const auto items = MakeListings(&VariedTitle);
+  std::vector<QString> titles, sellers;
+  for (const auto& item : items) {
+    titles.push_back(item->Title);
+    sellers.push_back(item->Seller.UserID);
+  }
+  TItemListModel model;
+  model.SetCategoryLookup(&Tree());
+  for (const auto& item : items)
+    model.AddItem(item.get());
+  model.SetFilterRules(kFiveRules, TFilterMode::Rules);
+  // The floor: the very patterns, compiled the same way, one loop.
+  struct TRule {
+    bool Title;
+    std::vector<QRegularExpression> Words;
+  };
+  std::vector<TRule> rules;
+  for (const QString& line : kFiveRules) {
+    const qsizetype at = line.indexOf(QRegularExpression(QStringLiteral("[=!]")));
+    TRule rule{line.startsWith(QLatin1String("Title")), {}};
+    for (const QString& word : TItemListFilter::SplitWords(line.mid(at + 1))) {
+      QRegularExpression re(TItemListFilter::WordPattern(word),
+                            QRegularExpression::CaseInsensitiveOption |
+                                QRegularExpression::DotMatchesEverythingOption |
+                                QRegularExpression::InvertedGreedinessOption |
+                                QRegularExpression::UseUnicodePropertiesOption);
+      re.optimize();
+      rule.Words.push_back(re);
+    }
+    rules.push_back(std::move(rule));
+  }
+  double ours = 0, floor = 0;
+  int hidden = 0, floorMatched = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    model.SetFilterActive(false);
+    model.SetFilterActive(true);
+    hidden = model.HiddenCount();
+    ours += double(timer.nsecsElapsed());
+    state.PauseTiming();
+    timer.restart();
+    floorMatched = 0;
+    for (size_t r = 0; r < titles.size(); ++r) {
+      for (const TRule& rule : rules) {
+        const QString& text = rule.Title ? titles[r] : sellers[r];
+        bool all = true;
+        for (const QRegularExpression& re : rule.Words)
+          if (!re.match(text).hasMatch()) {
+            all = false;
+            break;
+          }
+        if (all) {
+          ++floorMatched;
+          break;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(floorMatched);
+    floor += double(timer.nsecsElapsed());
+    state.ResumeTiming();
+  }
+  state.counters["ratio"] = ours / floor;
+  state.counters["hidden"] = hidden;
+  state.counters["matched_floor"] = floorMatched;
+}
+BENCHMARK(BM_ReapplyFilter)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One keystroke batch in the title filter: the rule changes and the rows are
+// filtered again in slices, one per turn of the event loop (the pause before
+// it is the view's). Counters: the longest slice in milliseconds and that
+// slice against one frame (16.7 ms); the whole batch is the time column.
+void BM_TitleFilterKeystroke(benchmark::State& state) {
+  const auto items = MakeListings(&VariedTitle);
+  TItemListModel model;
+  for (const auto& item : items)
+    model.AddItem(item.get());
+  const QString title = TItemListTexts::Lang("ILC_TITLE_CAPTION");
+  const QStringList typed = {QStringLiteral("l"), QStringLiteral("la"), QStringLiteral("lam"),
+                             QStringLiteral("lamp")};
+  using A = TItemListModel::TFilterApply;
+  model.SetFilterActive(true);
+  int step = 0;
+  double longest = 0;
+  for (auto _ : state) {
+    model.SetFilterRules({title + QLatin1Char('=') + typed[step++ % typed.size()]},
+                         TFilterMode::Restrictive, A::InSteps);
+    bool done = false;
+    while (!done) {
+      QElapsedTimer slice;
+      slice.start();
+      done = model.FilterStep();
+      longest = std::max(longest, slice.nsecsElapsed() / 1e6);
+    }
+  }
+  state.counters["longest_slice_ms"] = longest;
+  state.counters["frame_ratio"] = longest / 16.7;
+}
+BENCHMARK(BM_TitleFilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(8);
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Filter rules name columns by their captions.
+  LanguageTable().LoadFile(QStringLiteral(QUARN_BENCH_SOURCE_DIR "/data/common/Lang.ini"),
+                           QStringLiteral("English"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

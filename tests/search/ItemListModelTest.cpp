@@ -321,6 +321,39 @@ TEST_F(ItemListModel, TheFilterHidesHighlightsAndFollowsNewRows) {
   EXPECT_EQ(Model.HiddenCount(), 0);
 }
 
+// A pass in slices: rows change slice by slice, views hear of it once at the
+// end; a removal midway starts it over, a clear ends it.
+TEST_F(ItemListModel, AFilterPassInSlicesSurvivesRemovalsAndClears) {
+  for (int i = 0; i < 10; ++i)
+    Add(QByteArray::number(i + 1))->Title = i % 2 ? QStringLiteral("red") : QStringLiteral("blue");
+  QSignalSpy changes(&Model, &M::FilterChanged);
+  Model.SetFilterRules({"Title = red"}, TFilterMode::Restrictive);
+  Model.SetFilterActive(true, M::TFilterApply::InSteps);
+  EXPECT_TRUE(Model.FilterPassRunning());
+  EXPECT_EQ(Model.HiddenCount(), 0);  // nothing done yet
+  Model.FilterStep();                 // the first slice of 20 000 takes all ten
+  EXPECT_FALSE(Model.FilterPassRunning());
+  EXPECT_EQ(Model.HiddenCount(), 5);
+  EXPECT_EQ(changes.count(), 1);
+
+  Model.SetFilterRules({"Title = blue"}, TFilterMode::Restrictive);  // at once
+  EXPECT_EQ(Model.HiddenCount(), 5);
+  Model.ReapplyFilterInSteps(3);
+  EXPECT_FALSE(Model.FilterStep());
+  ASSERT_TRUE(Model.RemoveItem("2"));  // a row of the pass goes
+  Add("11")->Title = QStringLiteral("red blue");
+  while (!Model.FilterStep()) {
+  }
+  EXPECT_EQ(Model.HiddenCount(), 4);  // 1..10 without 2: 4 red hidden; 11 kept
+  EXPECT_FALSE(Model.FindRow("11").data(M::HiddenRole).toBool());
+
+  Model.ReapplyFilterInSteps(3);
+  Model.FilterStep();
+  Model.Clear();
+  EXPECT_FALSE(Model.FilterPassRunning());
+  EXPECT_TRUE(Model.FilterStep());
+}
+
 TEST_F(ItemListModel, RuleColumnsAreNamedByTheirCaptions) {
   EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("TITLE")), C::Title);
   EXPECT_EQ(Model.ColumnOfCaption(QStringLiteral("Location")), C::Location);  // the one with text

@@ -1,5 +1,6 @@
 #include "core/search/ItemListModel.h"
 
+#include <QTimer>
 #include <algorithm>
 
 #include "core/app/Clock.h"
@@ -114,7 +115,11 @@ int CompareKeys(const TSortKey& a, const TSortKey& b, bool text,
 
 }  // namespace
 
-TItemListModel::TItemListModel(QObject* parent) : QAbstractItemModel(parent) {}
+TItemListModel::TItemListModel(QObject* parent) : QAbstractItemModel(parent) {
+  FPassTimer = new QTimer(this);
+  FPassTimer->setInterval(0);
+  connect(FPassTimer, &QTimer::timeout, this, [this] { FilterStep(); });
+}
 
 TItemListModel::~TItemListModel() = default;
 
@@ -224,7 +229,7 @@ void TItemListModel::AddItem(TSimpleItem* item) {
   FShown.insert(id, raw);
   // Filtered before it is inserted, so a view sees it hidden or shown at once;
   // a filtered row still goes into its group.
-  if (FFilterActive) ApplyFilterToRow(*raw);
+  if (FFilterActive) ApplyFilterToRow(*raw, QuarnClock::NowEBayOrLocal());
   Insert(FListMode != TListMode::Flat ? GroupFor(*raw, true) : nullptr, std::move(row), true);
   if (!raw->ListedBefore && AddListed) AddListed(id);
   Q_EMIT OnSortStateChange(true);
@@ -269,6 +274,8 @@ void TItemListModel::Forget(const TItemListRow& row) {
 
 bool TItemListModel::RemoveItem(TItemListRow* row) {
   if (!Contains(row)) return false;
+  // A running pass holds the rows it has still to filter: start it over.
+  if (FilterPassRunning()) FPassRestart = true;
   // A group that loses its last listing would linger as an empty header.
   while (row->Parent && row->Parent->ChildCount() == 1)
     row = row->Parent;
@@ -284,6 +291,7 @@ bool TItemListModel::RemoveItem(TItemListRow* row) {
 }
 
 void TItemListModel::Clear() {
+  CancelFilterPass();
   beginResetModel();
   FTop.clear();
   FShown.clear();
@@ -319,16 +327,22 @@ int TItemListModel::ColumnOfCaption(const QString& caption) const {
 }
 
 QString TItemListModel::FilterText(const TItemListRow& row, int column) const {
+  return FilterTextAt(row, column, QDateTime());
+}
+
+QString TItemListModel::FilterTextAt(const TItemListRow& row, int column,
+                                     const QDateTime& now) const {
   if (column == C::Category && row.Subject)
     return FLookup ? FLookup->CategoryCaption(SiteOf(*row.Subject), row.Subject->PrimaryCategoryID)
                    : TCategoryLookup::Current().CategoryCaption(SiteOf(*row.Subject),
                                                                 row.Subject->PrimaryCategoryID);
-  return CellText(row, column);
+  return CellTextAt(row, column, now);
 }
 
-void TItemListModel::ApplyFilterToRow(TItemListRow& row) {
+void TItemListModel::ApplyFilterToRow(TItemListRow& row, const QDateTime& now) {
   if (!row.IsListing() || !row.Subject || row.Subject->ItemID().isEmpty()) return;
-  const TFilterOutcome outcome = FFilter.Apply([&](int column) { return FilterText(row, column); });
+  const TFilterOutcome outcome =
+      FFilter.Apply([&](int column) { return FilterTextAt(row, column, now); });
   row.TextColor = outcome.Highlight ? kHighlightColor : 0;
   row.FilterColumn = outcome.FilterColumn;
   if (row.Hidden != !outcome.Visible) FHiddenCount += outcome.Visible ? -1 : 1;
@@ -342,18 +356,27 @@ void TItemListModel::ResetFilterOfRow(TItemListRow& row) {
   row.Hidden = false;
 }
 
-void TItemListModel::SetFilterRules(const QStringList& lines, TFilterMode mode) {
+void TItemListModel::SetFilterRules(const QStringList& lines, TFilterMode mode,
+                                    TFilterApply apply) {
   if (lines == FFilter.Lines() && mode == FFilter.Mode()) return;
   FFilter.SetRules(lines, mode,
                    [this](const QString& caption) { return ColumnOfCaption(caption); });
-  if (FFilterActive) ReapplyFilter();
+  if (!FFilterActive) return;
+  if (apply == TFilterApply::InSteps)
+    ReapplyFilterInSteps();
+  else
+    ReapplyFilter();
 }
 
-void TItemListModel::SetFilterActive(bool active) {
+void TItemListModel::SetFilterActive(bool active, TFilterApply apply) {
   if (active == FFilterActive) return;
+  CancelFilterPass();
   FFilterActive = active;
   if (active) {
-    ReapplyFilter();
+    if (apply == TFilterApply::InSteps)
+      ReapplyFilterInSteps();
+    else
+      ReapplyFilter();
     return;
   }
   ForEachRow([this](TItemListRow& row) { ResetFilterOfRow(row); });
@@ -362,20 +385,64 @@ void TItemListModel::SetFilterActive(bool active) {
 }
 
 void TItemListModel::ReapplyFilter() {
+  CancelFilterPass();
   if (!FFilterActive) return;
-  ForEachRow([this](TItemListRow& row) { ApplyFilterToRow(row); });
+  // One moment for the whole pass: time texts are matched as shown now.
+  const QDateTime now = QuarnClock::NowEBayOrLocal();
+  ForEachRow([this, &now](TItemListRow& row) { ApplyFilterToRow(row, now); });
   Q_EMIT FilterChanged();
 }
 
+void TItemListModel::ReapplyFilterInSteps(int rowsPerStep) {
+  CancelFilterPass();
+  if (!FFilterActive) return;
+  FPassStep = std::max(1, rowsPerStep);
+  FPassRestart = true;  // the first step collects the rows
+  FPassTimer->start();
+}
+
+void TItemListModel::CancelFilterPass() {
+  FPassTimer->stop();
+  FPassRows.clear();
+  FPassNext = 0;
+  FPassRestart = false;
+}
+
+bool TItemListModel::FilterStep() {
+  if (!FPassTimer->isActive() && !FPassRestart && FPassRows.empty()) return true;
+  if (FPassRestart) {
+    FPassRestart = false;
+    FPassRows.clear();
+    FPassNext = 0;
+    FPassNow = QuarnClock::NowEBayOrLocal();
+    ForEachRow([this](TItemListRow& row) {
+      if (row.IsListing()) FPassRows.push_back(&row);
+    });
+  }
+  const size_t end = std::min(FPassRows.size(), FPassNext + size_t(FPassStep));
+  for (; FPassNext < end; ++FPassNext)
+    ApplyFilterToRow(*FPassRows[FPassNext], FPassNow);
+  if (FPassNext < FPassRows.size()) return false;
+  CancelFilterPass();
+  Q_EMIT FilterChanged();
+  return true;
+}
+
 QString TItemListModel::CellText(const TItemListRow& row, int column) const {
+  return CellTextAt(row, column, QDateTime());
+}
+
+QString TItemListModel::CellTextAt(const TItemListRow& row, int column, QDateTime now) const {
   if (row.IsGroup()) {
     if (column == C::Title) return row.Group->Caption;
     if (column == C::Left) return TItemListTexts::GroupCountText(CountItems(&row));
     return QString();
   }
   if (!row.Subject) return QString();
-  return TItemListTexts::CellText(*row.Subject, column, QuarnClock::NowEBayOrLocal(), FLocale,
-                                  FDisplay);
+  // Only the time columns need the clock, and asking it is not free.
+  const bool timed = column == C::Left || column == C::End || column == C::Listed;
+  if (timed && !now.isValid()) now = QuarnClock::NowEBayOrLocal();
+  return TItemListTexts::CellText(*row.Subject, column, now, FLocale, FDisplay);
 }
 
 // --- grouping ---

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QLocale>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "core/search/ItemListFilter.h"
 #include "core/search/ItemListRow.h"
 
+class QTimer;
 class TIniFile;
 class TListedItemIDs;
 class TSimpleItem;
@@ -112,13 +114,25 @@ class TItemListModel : public QAbstractItemModel {
   // --- filter: rules hide, highlight or keep rows by their cell texts ---
   // The rules (see TItemListFilter); while the filter is active every row is
   // filtered again. Rule columns are named by their header captions.
-  void SetFilterRules(const QStringList& lines, TFilterMode mode);
+  // How rows are filtered again: all at once, or in slices (ReapplyFilterInSteps).
+  enum class TFilterApply { Now, InSteps };
+  void SetFilterRules(const QStringList& lines, TFilterMode mode,
+                      TFilterApply apply = TFilterApply::Now);
   const TItemListFilter& Filter() const { return FFilter; }
   bool FilterActive() const { return FFilterActive; }
   // On: every row is filtered, and so is every row added while it stays on;
   // off: every row is shown in its own colour again.
-  void SetFilterActive(bool active);
+  void SetFilterActive(bool active, TFilterApply apply = TFilterApply::Now);
   void ReapplyFilter();
+  // The same in slices of rowsPerStep rows, one per turn of the event loop,
+  // so that a long list never holds the window up; views hear FilterChanged
+  // once, when every row is done. Rows added meanwhile are filtered as they
+  // come; a removal starts the pass over; a new pass replaces a running one.
+  static constexpr int kFilterStepRows = 20000;
+  void ReapplyFilterInSteps(int rowsPerStep = kFilterStepRows);
+  bool FilterPassRunning() const { return FPassRestart || !FPassRows.empty(); }
+  // Runs the next slice now (what the event loop does); true when the pass is done.
+  bool FilterStep();
   // The column a rule names: the first whose caption equals the text in any
   // letter case, skipping the columns that never show a text; -1: none.
   int ColumnOfCaption(const QString& caption) const;
@@ -187,7 +201,10 @@ class TItemListModel : public QAbstractItemModel {
   void Forget(const TItemListRow& row);
   void SortLevel(TRows& rows, int column, bool ascending);
   bool Contains(const TItemListRow* row) const;
-  void ApplyFilterToRow(TItemListRow& row);
+  void ApplyFilterToRow(TItemListRow& row, const QDateTime& now);
+  // The cell text with the clock read once by the caller (invalid: read here when needed).
+  QString CellTextAt(const TItemListRow& row, int column, QDateTime now) const;
+  QString FilterTextAt(const TItemListRow& row, int column, const QDateTime& now) const;
   void ResetFilterOfRow(TItemListRow& row);
 
   TRows FTop;
@@ -204,4 +221,12 @@ class TItemListModel : public QAbstractItemModel {
   TItemListFilter FFilter;
   bool FFilterActive = false;
   int FHiddenCount = 0;
+  // The running filter pass: the rows still to do, from FPassNext on.
+  void CancelFilterPass();
+  std::vector<TItemListRow*> FPassRows;
+  size_t FPassNext = 0;
+  int FPassStep = kFilterStepRows;
+  bool FPassRestart = false;
+  QDateTime FPassNow;
+  QTimer* FPassTimer = nullptr;
 };

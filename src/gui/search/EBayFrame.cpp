@@ -27,6 +27,7 @@
 #include "core/search/SearchSequences.h"
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/CategorySearchRequest.h"
+#include "core/shopping/Currency.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
@@ -37,6 +38,7 @@
 #include "gui/search/CategoryTreePanel.h"
 #include "gui/search/FilterPanel.h"
 #include "gui/search/ItemListFrame.h"
+#include "gui/search/SearchOptionsView.h"
 #include "gui/search/SiteSelector.h"
 
 TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
@@ -325,7 +327,11 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   STDSearchInKatCheck->setObjectName(QStringLiteral("STDSearchInKatCheck"));
   page->addWidget(STDSearchDescriptionCheck);
   page->addWidget(STDSearchInKatCheck);
-  page->addStretch(1);
+  STDOptionsTree = new TSearchOptionsView(FSettingsFolder, SearchModeDefaultTabSheet);
+  page->addWidget(STDOptionsTree, 1);
+  // Enter on the options (outside an editor) searches, like Enter in the query.
+  connect(STDOptionsTree, &TSearchOptionsView::EnterPressed, this,
+          [this] { SearchButtonClick(QGuiApplication::queryKeyboardModifiers()); });
   SearchModePages->addTab(SearchModeDefaultTabSheet, QStringLiteral("#SEARCH_MODE_DEFAULT"));
 
   SearchModeSellerTabSheet = new QWidget;
@@ -377,6 +383,8 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
 
 void TEBayFrame::SiteChanged() {
   if (FListView) FListView->Model()->SetSiteID(FSiteID);
+  STDOptionsTree->Model()->SetCurrencySymbol(
+      TCurrency::CurrencySymbol(TCurrency::SiteCurrency(FSiteID)));
   FCategoryPanel->SetSite(FSiteID);
   FCategoryPanel->SetBoldCategory(ActionCategory());
   // Without categories the tab still searches; the status bar says why the tree is empty.
@@ -403,6 +411,7 @@ void TEBayFrame::ResetSearchPage() {
   STDQueryEdit->setEditText(QString());
   STDSearchDescriptionCheck->setChecked(false);
   STDSearchInKatCheck->setChecked(false);
+  STDOptionsTree->Model()->Reset();
   SellerEdit->setEditText(QString());
 }
 
@@ -492,10 +501,12 @@ std::unique_ptr<TSearchAction> TEBayFrame::BuildSearchAction() {
   request.QueryKeywords = STDQueryEdit->currentText().trimmed();
   request.DescriptionSearch = STDSearchDescriptionCheck->isChecked();
   if (STDSearchInKatCheck->isChecked()) request.CategoryID = FCategoryPanel->SelectedCategoryID();
+  STDOptionsTree->Model()->ApplyTo(request);
   return std::make_unique<TSearchAction>(request);
 }
 
 void TEBayFrame::SearchButtonClick(Qt::KeyboardModifiers modifiers) {
+  STDOptionsTree->EndEdit();  // what is being typed counts
   std::unique_ptr<TSearchAction> action = BuildSearchAction();
   if ((modifiers & Qt::ControlModifier) && Host.RunInNewTab)
     Host.RunInNewTab(*action);
@@ -528,6 +539,8 @@ void TEBayFrame::ShowActionInputs() {
     STDQueryEdit->setEditText(adv->QueryKeywords);
     STDSearchDescriptionCheck->setChecked(adv->DescriptionSearch);
     STDSearchInKatCheck->setChecked(!adv->CategoryID.isEmpty());
+    STDOptionsTree->EndEdit(false);
+    STDOptionsTree->Model()->LoadFrom(*adv);
     SearchModePages->setCurrentWidget(SearchModeDefaultTabSheet);
   } else if (auto* seller = dynamic_cast<const TSellerSearchRequest*>(request)) {
     SellerEdit->setEditText(seller->SellerID);

@@ -25,6 +25,7 @@ class TSimpleItemList;
 class TSiteSelector;
 class TCategoryTreePanel;
 class TFilterPanel;
+class TSearchOptionsView;
 class TPanelStack;
 
 // A search tab. The main window holds several in its tab strip; each owns its
@@ -130,6 +131,7 @@ class TEBayFrame : public QWidget {
   QComboBox* STDQueryEdit;
   QCheckBox* STDSearchDescriptionCheck;
   QCheckBox* STDSearchInKatCheck;
+  TSearchOptionsView* STDOptionsTree;
   QComboBox* SellerEdit;
   QPushButton* SearchButton;
   QPushButton* ResetButton;

@@ -96,16 +96,23 @@ class TRowDelegate : public QStyledItemDelegate {
 class TVisibleRowsProxy : public QSortFilterProxyModel {
  public:
   explicit TVisibleRowsProxy(QObject* parent) : QSortFilterProxyModel(parent) {
-    setRecursiveFilteringEnabled(true);
+    setRecursiveFilteringEnabled(false);  // the list starts flat
     setDynamicSortFilter(true);
   }
-  void Refilter() { invalidateFilter(); }
+  // As a fresh start over the same model: a view takes that for a hundred
+  // thousand rows in milliseconds, while an invalidation that keeps its
+  // place row by row takes it the better part of a second.
+  void Refilter() {
+    QAbstractItemModel* source = sourceModel();
+    setSourceModel(nullptr);
+    setSourceModel(source);
+  }
 
  protected:
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
     const QModelIndex index = sourceModel()->index(row, 0, parent);
     if (index.data(TItemListModel::KindRole).toInt() != TItemListRow::Listing)
-      return false;  // shown when one of its listings is
+      return !isRecursiveFilteringEnabled();  // shown when one of its listings is
     return !index.data(TItemListModel::HiddenRole).toBool();
   }
 };
@@ -192,6 +199,8 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
     FocusBeforeReset_.clear();
   });
   connect(Model_, &TItemListModel::ListModeChanged, this, [this](TItemListModel::TListMode mode) {
+    // Only groups need the look below them; a flat list filters faster without.
+    Proxy_->setRecursiveFilteringEnabled(mode != TItemListModel::TListMode::Flat);
     ItemList->setIndentation(mode != TItemListModel::TListMode::Flat ? kGroupIndent : 0);
     ItemList->setRootIsDecorated(mode != TItemListModel::TListMode::Flat);
   });
@@ -285,10 +294,12 @@ void TItemListFrame::ApplyTitleFilter() {
   TitleFilterTimer_->stop();
   const QString text = TitleFilterCombo->currentText();
   if (!text.isEmpty()) {
+    // In slices: typing into a list of a hundred thousand rows never waits.
+    using A = TItemListModel::TFilterApply;
     Model_->SetFilterRules(
         {TItemListTexts::Lang(C::Def(C::Title).CaptionKey) + QLatin1Char('=') + text},
-        TFilterMode::Restrictive);
-    if (!Model_->FilterActive()) Model_->SetFilterActive(true);
+        TFilterMode::Restrictive, A::InSteps);
+    if (!Model_->FilterActive()) Model_->SetFilterActive(true, A::InSteps);
   } else {
     Model_->SetFilterActive(false);
   }

@@ -386,3 +386,10 @@ void TSearchOptionsView::currentChanged(const QModelIndex& current, const QModel
   const TTreeNode* node = FModel->NodeFromIndex(current);
   if (node && node->Parent() != FModel->Root()) QueueEditor(current);
 }
+
+void TSearchOptionsView::EndEdit(bool commit) {
+  QWidget* editor = Editor();
+  if (!editor || !IsEditing()) return;
+  if (commit) commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}

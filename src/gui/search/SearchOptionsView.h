@@ -30,6 +30,8 @@ class TSearchOptionsView : public QTreeView {
   // The open editor widget; nullptr when no edit runs.
   QWidget* Editor() const;
   bool IsEditing() const { return state() == EditingState; }
+  // Ends an open edit: keeps what was typed (commit) or drops it.
+  void EndEdit(bool commit = true);
 
  Q_SIGNALS:
   // Enter on the tree outside an editor.
