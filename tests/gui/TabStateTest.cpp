@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
 #include <memory>
 
@@ -17,11 +18,16 @@
 #include "core/app/LanguageTable.h"
 #include "core/app/TextList.h"
 #include "core/search/ItemListColumns.h"
+#include "core/search/SearchAction.h"
+#include "core/search/SearchOptions.h"
+#include "core/shopping/AdvancedSearchRequest.h"
+#include "core/shopping/SellerSearchRequest.h"
 #include "gui/app/QuarnMainForm.h"
 #include "gui/common/PanelStack.h"
 #include "gui/search/EBayFrame.h"
 #include "gui/search/FilterPanel.h"
 #include "gui/search/ItemListFrame.h"
+#include "gui/search/SearchOptionsView.h"
 
 namespace {
 
@@ -72,6 +78,16 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
     tab->SellerEdit->addItem(QStringLiteral("hans.technik"));
     tab->FilterPanel()->SetRuleLines({"Title = defekt", "Seller ! hans"});
     tab->FilterPanel()->SetInvertHistory({"rot", "blau"});
+    // Two open searches: the keyword one here, a seller one in a new tab.
+    TAdvancedSearchRequest keywords;
+    keywords.SiteID = 3;
+    keywords.QueryKeywords = QStringLiteral("brass lamp");
+    keywords.PriceMax = 80 * Money::kScale;
+    tab->RunSearchAction(TSearchAction(keywords));
+    TSellerSearchRequest seller;
+    seller.SiteID = 77;
+    seller.SellerID = QStringLiteral("hans.technik");
+    form->NewSearchTab()->RunSearchAction(TSearchAction(seller));
     form->close();
   }
   auto form = Start();
@@ -84,6 +100,17 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
   EXPECT_EQ(Items(tab->SellerEdit), QStringList({"hans.technik"}));
   EXPECT_EQ(tab->FilterPanel()->RuleLines(), QStringList({"Title = defekt", "Seller ! hans"}));
   EXPECT_EQ(tab->FilterPanel()->InvertHistory(), QStringList({"rot", "blau"}));
+
+  // The open searches are back in their tabs, shown, not run.
+  ASSERT_EQ(form->SearchTabCount(), 2);
+  EXPECT_EQ(tab->STDQueryEdit->currentText(), QStringLiteral("brass lamp"));
+  EXPECT_EQ(tab->SiteID(), 3);
+  EXPECT_TRUE(tab->STDOptionsTree->Model()->IsChecked(TSearchOptionsModel::TOption::PriceMax));
+  EXPECT_FALSE(tab->Busy());
+  TEBayFrame* second = form->SearchTabAt(1);
+  EXPECT_EQ(second->SellerEdit->currentText(), QStringLiteral("hans.technik"));
+  EXPECT_EQ(second->SearchModePages->currentWidget(), second->SearchModeSellerTabSheet);
+  form->CloseSearchTab(1);
 
   // A new tab takes the state over.
   tab->MainSplitter->setSizes({300, 900});

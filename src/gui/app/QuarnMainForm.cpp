@@ -346,6 +346,7 @@ void TQuarnMainForm::CloseDown(bool interactive) {
         SaveSession();
         if (TEBayFrame* tab = CurrentSearchTab())
           tab->SaveState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
+        SaveSessionTabs();
         AppCore().Network = NetworkSettings::Read();
       }));
   close.AddAction(
@@ -427,6 +428,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     RestoreSession();
     if (TEBayFrame* first = SearchTabCount() > 0 ? SearchTabAt(0) : nullptr)
       first->LoadState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
+    RestoreSessionTabs();
     ApplyFixedTexts();
   });
   seq.AddAction(31, [this] {
@@ -695,6 +697,31 @@ void TQuarnMainForm::RestoreSession() {
     SetFullScreen(true);
   else if (s.Maximized)
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The searches of the open tabs, in tab order, so the next start shows them
+// again (their inputs, not their results: those would be stale).
+void TQuarnMainForm::SaveSessionTabs() {
+  TSearchActionList tabs;
+  for (int i = 0; i < SearchTabCount(); ++i)
+    if (const TSearchAction* action = SearchTabAt(i)->CurrentAction()) tabs.Add(action->Clone());
+  QString error;
+  if (!tabs.SaveToFile(AppCore().Folders.SettingsFolder + QLatin1String(kSessionTabsFile), &error))
+    qWarning("Could not write the open tabs: %s", qPrintable(error));
+}
+
+void TQuarnMainForm::RestoreSessionTabs() {
+  TSearchActionList tabs;
+  if (!tabs.LoadFromFile(AppCore().Folders.SettingsFolder + QLatin1String(kSessionTabsFile)))
+    return;
+  int shown = 0;
+  for (int i = 0; i < tabs.Count(); ++i) {
+    const TSearchAction* action = tabs.Items(i);
+    if (!action) continue;
+    TEBayFrame* tab = shown == 0 && SearchTabCount() > 0 ? SearchTabAt(0) : NewSearchTab();
+    if (tab->LoadSearchAction(*action)) ++shown;
+  }
+  if (SearchTabCount() > 0) SelectSearchTab(0);
 }
 
 void TQuarnMainForm::SaveSession() {

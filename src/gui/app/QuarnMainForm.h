@@ -143,6 +143,9 @@ class TQuarnMainForm : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  static constexpr const char* kSessionTabsFile = "SessionTabs.xml";
+  void SaveSessionTabs();
+  void RestoreSessionTabs();
   std::unique_ptr<TCategoryTreeLookup> CategoryLookup_;
   void CloseDown(bool interactive);
   void BuildTopPanel();

@@ -526,7 +526,25 @@ bool TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifi
 
 void TEBayFrame::ShowActionInputs() {
   // The search page shows what runs.
-  const TBaseSearchRequest* request = FSession->Request();
+  ShowRequestInputs(FSession->Request());
+}
+
+bool TEBayFrame::LoadSearchAction(const TSearchAction& action) {
+  if (!action.IsSearchRequest()) return false;
+  std::unique_ptr<TBaseSearchRequest> request;
+  try {
+    request = action.CreateRequest();
+  } catch (const std::exception& error) {
+    qWarning("A stored search cannot be shown: %s", error.what());
+    return false;
+  } catch (...) {
+    return false;
+  }
+  ShowRequestInputs(request.get());
+  return request != nullptr;
+}
+
+void TEBayFrame::ShowRequestInputs(const TBaseSearchRequest* request) {
   if (!request) return;
   if (request->SiteID >= 0) SetSiteID(request->SiteID);
   if (auto* category = dynamic_cast<const TCategorySearchRequest*>(request)) {

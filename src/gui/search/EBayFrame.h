@@ -19,6 +19,7 @@ class QToolButton;
 class EShopping;
 class TItemListFrame;
 class TSearchAction;
+class TBaseSearchRequest;
 class TSimpleItem;
 class TListingSource;
 class TSimpleItemList;
@@ -94,6 +95,10 @@ class TEBayFrame : public QWidget {
   bool RunSearchAction(const TSearchAction& action,
                        Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   void SearchKeywords(const QString& query, qint64 categoryID = 0);
+  // Fills the search page from a stored search without running it (site,
+  // category, keywords and options, or the seller); false when the action
+  // holds no search that can be shown.
+  bool LoadSearchAction(const TSearchAction& action);
   void SearchSeller(const QString& sellerID);
   // A search in one category of the tab's site; with newTab in a new tab.
   void SearchCategory(const QByteArray& categoryID, bool newTab = false);
@@ -168,6 +173,7 @@ class TEBayFrame : public QWidget {
   void BuildListTools(QWidget* column);
   void BindSession();
   void ShowActionInputs();
+  void ShowRequestInputs(const TBaseSearchRequest* request);
   void UpdateSequenceControls();
   void ChooseSequence(int n);
   void ResetSearchPage();
