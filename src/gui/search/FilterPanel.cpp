@@ -60,9 +60,19 @@ QString TAddFilterRuleForm::RuleLine() const {
 
 // ---- TFilterPanel ------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kRuleColumnKeys[] = {"ILC_TITLE_CAPTION", "ILC_SELLER_CAPTION",
+                                           "ILC_HBID_CAPTION", "ILC_LOC_CAPTION",
+                                           "ILC_CAT_CAPTION"};
+
+}  // namespace
+
 QStringList TFilterPanel::RuleColumns() {
-  return {Text("ILC_TITLE_CAPTION"), Text("ILC_SELLER_CAPTION"), Text("ILC_HBID_CAPTION"),
-          Text("ILC_LOC_CAPTION"), Text("ILC_CAT_CAPTION")};
+  QStringList captions;
+  for (const char* key : kRuleColumnKeys)
+    captions << Text(key);
+  return captions;
 }
 
 TFilterPanel::TFilterPanel(QWidget* parent) : QWidget(parent) {
@@ -104,7 +114,10 @@ TFilterPanel::TFilterPanel(QWidget* parent) : QWidget(parent) {
   FilterColumnCombo = new QComboBox(this);
   FilterColumnCombo->setObjectName(QStringLiteral("FilterColumnCombo"));
   FilterColumnCombo->setToolTip(QStringLiteral("#FILTER_COLUMN_HINT"));
-  FilterColumnCombo->addItems(RuleColumns());
+  // The caption key rides along: a rule names the column in the language of
+  // the moment it is made.
+  for (const char* key : kRuleColumnKeys)
+    FilterColumnCombo->addItem(Text(key), QByteArray(key));
   FilterInvertDataCombo = new QComboBox(this);
   FilterInvertDataCombo->setObjectName(QStringLiteral("FilterInvertDataCombo"));
   FilterInvertDataCombo->setEditable(true);
@@ -177,9 +190,9 @@ void TFilterPanel::InvertActivateClick() {
   const bool down = FilterInvertActivateButton->isChecked();
   if (down && FilterActivateButton->isChecked()) FilterActivateButton->setChecked(false);
   if (!down && FilterActivateButton->isChecked()) return;  // the rule list's filter stays
-  Apply(
-      {FilterColumnCombo->currentText() + QLatin1Char('=') + FilterInvertDataCombo->currentText()},
-      1, down);
+  // The column by its caption key: the rule names it in the language of now.
+  const QByteArray key = FilterColumnCombo->currentData().toByteArray();
+  Apply({Text(key.constData()) + QLatin1Char('=') + FilterInvertDataCombo->currentText()}, 1, down);
 }
 
 void TFilterPanel::InvertEnter() {
