@@ -56,6 +56,7 @@ void SandboxServer::Routes() {
       Count("shopping");
       Count("call:" + (answer.call.empty() ? std::string("?") : answer.call) +
             (answer.failure ? "/failure" : ""));
+      Remember(std::string(call.callName), std::string(call.body));
       Reply reply;
       reply.contentType = "text/xml;charset=utf-8";
       reply.body = std::move(answer.xml);
@@ -163,6 +164,20 @@ void SandboxServer::Routes() {
     });
   });
 
+  // The body of the last (or, with back=N, an earlier) call of a name:
+  // /sandbox/requests?call=FindItemsAdvanced
+  server_.Get("/sandbox/requests", [this](const Request& r, Response& s) {
+    size_t back = 0;
+    try {
+      back = r.has_param("back") ? std::stoul(r.get_param_value("back")) : 0;
+    } catch (...) {
+      s.status = 400;
+      return;
+    }
+    const std::string body = LastRequest(r.get_param_value("call"), back);
+    if (body.empty()) s.status = 404;
+    s.set_content(body, "text/xml;charset=utf-8");
+  });
   server_.Get("/sandbox/state", [this](const Request&, Response& s) {
     s.set_content(StateJson(), "application/json");
   });

@@ -136,6 +136,22 @@ void SandboxServer::Count(const std::string& what) {
   ++counts_[what];
 }
 
+void SandboxServer::Remember(const std::string& call, const std::string& body) {
+  constexpr size_t kKept = 20;
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  auto& kept = lastRequests_[call];
+  kept.push_back(body.substr(0, 64 * 1024));
+  while (kept.size() > kKept)
+    kept.pop_front();
+}
+
+std::string SandboxServer::LastRequest(const std::string& call, size_t back) const {
+  std::lock_guard<std::mutex> lock(countsMutex_);
+  const auto it = lastRequests_.find(call);
+  if (it == lastRequests_.end() || back >= it->second.size()) return {};
+  return it->second[it->second.size() - 1 - back];
+}
+
 std::string SandboxServer::Base(const httplib::Request& req) const {
   // Answers point back at the address the client used, when it is a sane one.
   std::string host = req.get_header_value("Host");

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,10 @@ class SandboxServer {
   std::string Base(const httplib::Request& req) const;
   std::string StateJson() const;
   void Count(const std::string& what);
+  // Keeps the body of a Shopping API call, the last few per call name, for
+  // tests that check what a client really sent (GET /sandbox/requests).
+  void Remember(const std::string& call, const std::string& body);
+  std::string LastRequest(const std::string& call, size_t back) const;
   void WidenBacklog() const;
   void Nap(int ms) const;
 
@@ -67,4 +72,5 @@ class SandboxServer {
   std::atomic<uint64_t> total_{0};
   mutable std::mutex countsMutex_;
   std::map<std::string, uint64_t> counts_;
+  std::map<std::string, std::deque<std::string>> lastRequests_;  // guarded by countsMutex_
 };

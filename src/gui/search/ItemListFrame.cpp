@@ -186,7 +186,14 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   connect(Proxy_, &QAbstractItemModel::rowsInserted, this, &TItemListFrame::RowsInserted);
   connect(Model_, &TItemListModel::FilterChanged, this, [this] {
     const QByteArray focused = FocusedItemID();
+    // The fresh start takes the header's sections with it; they come back as they were.
+    QHeaderView* header = ItemList->header();
+    const QByteArray sections = header->saveState();
+    ApplyingColumns_ = true;
     Proxy_->Refilter();
+    header->restoreState(sections);
+    ApplyingColumns_ = false;
+    PlaceTitleFilter();
     ExpandGroups();
     if (!focused.isEmpty()) SelectItem(focused);
   });
