@@ -1,6 +1,7 @@
 #include "KindCategories.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -12,19 +13,27 @@
 
 namespace {
 
-// What a kind's words are worth where they are found in a leaf's path: the
-// area (the built-in category's parent, found in a top-level name) counts
-// most, then the kind's noun, then the name of its built-in category. A leaf
-// needs at least an area's worth to be used; where the tree's top level is in
-// words the sandbox does not know, a noun's and a category's worth.
+// What a kind's words are worth where they are found in a leaf's path. A
+// top-level category that holds any of the kind's words is the kind's area;
+// below the top level the words of its noun and of the name of its built-in
+// category count, a word of the area that is also one of the category ("Paper
+// Money" in "Coins & Paper Money") as the latter. A leaf needs at least an
+// area's worth to be used; where the tree's top level is in words the sandbox
+// does not know, half a noun's and a category's worth.
 enum class Tier : uint8_t { Area, Category, Noun };
-constexpr int kWeight[] = {4, 2, 3};
+constexpr int kAreaWeight = 4;
+constexpr int kCategoryWeight = 2;
 constexpr size_t kMaxKeys = 63;  // one bit each, and one for the whole name
 
 struct Key {
   std::string word;
   Tier tier;
+  int weight;  // below the top level
 };
+
+// A whole noun is worth this much, each word of a noun of several words its
+// share ("Mountain Bike": "bike" alone is half a noun, "Mountainbike" whole).
+constexpr int kNounWeight = 6;
 
 constexpr int kNoBrand = -1;     // below no brand's category
 constexpr int kOtherBrand = -2;  // below a category beside a known brand's
@@ -40,14 +49,16 @@ struct TreeWords {
 };
 
 // Whether a word of a category name stands for a key word: the same word, or
-// one an inflection longer than the other ("camera" and "cameras", "Roman"
-// and "Romane"). Short words only match exactly.
+// one an inflection (a letter or two) longer than the other ("camera" and
+// "cameras", "Roman" and "Romane", not "Kleid" and "Kleidung"). Short words
+// only match exactly or in the plural ("car" and "cars").
 bool WordMatches(const std::string& word, const std::string& key) {
   if (word == key) return true;
   const std::string& shorter = word.size() < key.size() ? word : key;
   const std::string& longer = word.size() < key.size() ? key : word;
-  return shorter.size() >= 4 && longer.size() - shorter.size() <= 3 &&
-         longer.compare(0, shorter.size(), shorter) == 0;
+  if (longer.compare(0, shorter.size(), shorter) != 0) return false;
+  if (shorter.size() >= 4) return longer.size() - shorter.size() <= 2;
+  return longer.size() == shorter.size() + 1 && longer.back() == 's';
 }
 
 std::string BrandOf(std::string_view product) {
@@ -100,6 +111,14 @@ TreeWords Tokenise(const CategoryTree& tree, const std::vector<std::string>& bra
   return t;
 }
 
+// Whether a category is the "Other" one beside the brands, in one of the
+// sandbox's languages: a brand a site has no category for goes there.
+bool IsOther(const std::string& lowerName) {
+  static const std::set<std::string> names = {"other", "sonstige",  "autres", "overige", "altro",
+                                              "otros", "pozostałe", "övrigt", "其他"};
+  return names.count(lowerName) > 0;
+}
+
 const BuiltinCategory* FindBuiltin(std::string_view id) {
   for (const BuiltinCategory& c : Vocabulary::Categories()) {
     if (id == c.id) return &c;
@@ -129,26 +148,61 @@ const std::set<std::string>& GenericWords() {
   return generic;
 }
 
+// Words that trees name a kind by beyond the sandbox's own names for it:
+// the American and British words for the same thing, German plurals that are
+// no simple inflection of the noun, and the brand that names a kind of its own
+// (LEGO sets).
+struct ExtraWords {
+  const char* leafId;
+  const char* noun;  // the kind's English noun
+  const char* words;
+};
+constexpr ExtraWords kExtraWords[] = {
+    {"63889", "Sneakers", "trainers"},
+    {"6030", "Tyres", "tires"},
+    {"171243", "Cookbook", "kochbücher"},
+    {"19006", "Set", "lego"},
+};
+
 // The kind's words in the site's language and in English. A word (or an
-// inflection of it) counts in one tier only, the weightiest.
+// inflection of it) is kept once: a word of the area that names the category
+// too counts as the category's below the top level; the others in the tier
+// they were first found in (the area's, the noun's, the category's).
 std::vector<Key> KeysOf(const Kind& kind, Lang lang) {
   const BuiltinCategory* category = FindBuiltin(kind.leafId);
   const BuiltinCategory* area = category ? FindBuiltin(category->parentId) : nullptr;
   std::vector<Key> keys;
-  auto add = [&keys, lang](const std::string_view* names, Tier tier) {
-    for (Lang l : {lang, Lang::En}) {
-      for (std::string& w : TextUtil::Words(names[static_cast<size_t>(l)])) {
-        if (w.size() < 3 || keys.size() == kMaxKeys) continue;
-        if (tier != Tier::Noun && GenericWords().count(w)) continue;
-        auto same = std::find_if(keys.begin(), keys.end(),
-                                 [&w](const Key& k) { return WordMatches(w, k.word); });
-        if (same == keys.end()) keys.push_back({std::move(w), tier});
+  auto add = [&keys](std::vector<std::string> words, Tier tier) {
+    const int weight = tier == Tier::Noun
+                           ? kNounWeight / std::max<int>(1, static_cast<int>(words.size()))
+                       : tier == Tier::Area ? 0
+                                            : kCategoryWeight;
+    for (std::string& w : words) {
+      if (w.size() < 3 || keys.size() == kMaxKeys) continue;
+      if (tier != Tier::Noun && GenericWords().count(w)) continue;
+      auto same = std::find_if(keys.begin(), keys.end(),
+                               [&w](const Key& k) { return WordMatches(w, k.word); });
+      if (same == keys.end()) {
+        keys.push_back({std::move(w), tier, weight});
+      } else if (same->tier == Tier::Area && tier == Tier::Category) {
+        *same = {same->word, tier, weight};  // still marks the area at the top
+      } else if (same->tier == tier) {
+        same->weight = std::max(same->weight, weight);
       }
     }
   };
-  if (area) add(area->names, Tier::Area);
-  add(kind.nouns, Tier::Noun);
-  if (category) add(category->names, Tier::Category);
+  auto addAll = [&add, lang](const std::string_view* names, Tier tier) {
+    for (Lang l : {lang, Lang::En})
+      add(TextUtil::Words(names[static_cast<size_t>(l)]), tier);
+  };
+  if (area) addAll(area->names, Tier::Area);
+  addAll(kind.nouns, Tier::Noun);
+  for (const ExtraWords& extra : kExtraWords) {
+    if (std::string_view(extra.leafId) != kind.leafId || kind.nouns[0] != extra.noun) continue;
+    for (std::string& w : TextUtil::Words(extra.words))
+      add({std::move(w)}, Tier::Noun);
+  }
+  if (category) addAll(category->names, Tier::Category);
   return keys;
 }
 
@@ -175,18 +229,34 @@ bool KnowsTopLevel(const CategoryTree& tree, const TreeWords& words, Lang lang) 
   return 2 * found >= areas;
 }
 
-uint64_t MaskOf(const std::vector<Key>& keys, Tier tier) {
-  uint64_t mask = 0;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].tier == tier) mask |= uint64_t{1} << i;
-  }
-  return mask;
-}
-
 bool SoldOn(const Kind& kind, const SiteInfo& site) {
   if (site.id != 100) return true;
   const BuiltinCategory* category = FindBuiltin(kind.leafId);
   return category && std::string_view(category->parentId) == "6000";
+}
+
+// Of the leaves below a product's brand, those named after its model line
+// ("Mustang" for "Ford~Mustang GT", "iPhone X" rather than "iPhone" for
+// "Apple~iPhone X"): the longest name the model starts with wins. All of them
+// when none is.
+std::vector<uint32_t> OfModel(std::vector<uint32_t> leaves, std::string_view product,
+                              const TreeWords& words) {
+  const size_t tilde = product.find('~');
+  if (tilde == std::string_view::npos) return leaves;
+  const std::string model = TextUtil::Lower(product.substr(tilde + 1));
+  size_t longest = 0;
+  std::vector<uint32_t> named;
+  for (uint32_t leaf : leaves) {
+    const std::string& name = words.lowerName[leaf];
+    const bool starts = model.compare(0, name.size(), name) == 0 &&
+                        (model.size() == name.size() ||
+                         !std::isalnum(static_cast<unsigned char>(model[name.size()])));
+    if (!starts || name.size() < longest) continue;
+    if (name.size() > longest) named.clear();
+    longest = name.size();
+    named.push_back(leaf);
+  }
+  return named.empty() ? leaves : named;
 }
 
 // The best-matching leaves of the kind, split by the products' brands; none
@@ -209,35 +279,53 @@ KindChoice Place(uint16_t k, const CategoryTree& tree, const TreeWords& words,
       if (WordMatches(words.words[w], keys[i].word)) wordMask[w] |= uint64_t{1} << i;
     }
   }
-  // What a path matches: each key counts once, an area key only in a
-  // top-level name. Nodes come in pre-order: a parent's path is ready before
-  // its children's.
-  const uint64_t areaKeys = MaskOf(keys, Tier::Area);
+  // What a path matches. A top-level category that holds any of the kind's
+  // words is the kind's area; below it each key counts once, by its tier (a
+  // word only of the area counts no more there). Nodes come in pre-order: a
+  // parent's path is ready before its children's.
+  uint64_t nounKeys = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].tier == Tier::Noun) nounKeys |= uint64_t{1} << i;
+  }
   const auto& nodes = tree.Nodes();
   std::vector<uint64_t> pathMask(nodes.size(), 0);
+  std::vector<uint8_t> inArea(nodes.size(), 0);
+  std::vector<uint8_t> nounNodes(nodes.size(), 0);  // categories on the path naming the noun
   for (size_t n = 0; n < nodes.size(); ++n) {
     uint64_t own = 0;
     for (uint32_t w : words.ofNode[n])
       own |= wordMask[w];
-    if (nodes[n].depth > 1) own &= ~areaKeys;
+    if (nodes[n].parent < 0) {
+      inArea[n] = own != 0;
+      continue;
+    }
+    const size_t parent = static_cast<size_t>(nodes[n].parent);
     if (std::find(sameName.begin(), sameName.end(), words.lowerName[n]) != sameName.end())
       own |= sameNameBit;
-    pathMask[n] = own | (nodes[n].parent < 0 ? 0 : pathMask[static_cast<size_t>(nodes[n].parent)]);
+    pathMask[n] = own | pathMask[parent];
+    inArea[n] = inArea[parent];
+    nounNodes[n] = static_cast<uint8_t>(std::min(nounNodes[parent] + ((own & nounKeys) != 0), 15));
   }
-  int best = enough;
+  // A leaf needs enough in all; among those the area counts first, then the
+  // kind's noun, then the name of its category, then how many categories on
+  // the path name the noun ("Smartphones" below "Cell Phones & Smartphones").
+  int64_t best = -1;
   std::vector<uint32_t> winners;
   for (uint32_t leaf : tree.Leaves()) {
-    int score = 0;
+    const int area = inArea[leaf] ? kAreaWeight : 0;
+    int noun = 0, category = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
-      if (pathMask[leaf] >> i & 1) score += kWeight[static_cast<int>(keys[i].tier)];
+      if (!(pathMask[leaf] >> i & 1)) continue;
+      (keys[i].tier == Tier::Noun ? noun : category) += keys[i].weight;
     }
-    if (score < enough) continue;
-    if (pathMask[leaf] & sameNameBit) score += kWeight[static_cast<int>(Tier::Category)];
-    if (score > best) {
-      best = score;
+    if (area + noun + category < enough) continue;
+    if (pathMask[leaf] & sameNameBit) category += kCategoryWeight;
+    const int64_t rank = ((int64_t{area} * 256 + noun) * 256 + category) * 16 + nounNodes[leaf];
+    if (rank > best) {
+      best = rank;
       winners.clear();
     }
-    if (score == best) winners.push_back(leaf);
+    if (rank == best) winners.push_back(leaf);
   }
 
   KindChoice choice{k, {}};
@@ -245,13 +333,17 @@ KindChoice Place(uint16_t k, const CategoryTree& tree, const TreeWords& words,
   for (std::string_view product : kind.products) {
     const std::string brand = BrandOf(product);
     const int b = static_cast<int>(std::find(brands.begin(), brands.end(), brand) - brands.begin());
-    std::vector<uint32_t> own, unbranded;
+    std::vector<uint32_t> own, unbranded, other;
     for (uint32_t leaf : winners) {
       if (words.brandOfNode[leaf] == b) own.push_back(leaf);
       if (words.brandOfNode[leaf] == kNoBrand) unbranded.push_back(leaf);
+      if (words.brandOfNode[leaf] == kOtherBrand && IsOther(words.lowerName[leaf]))
+        other.push_back(leaf);
     }
+    if (!own.empty()) own = OfModel(std::move(own), product, words);
     choice.leaves.push_back(!own.empty()         ? std::move(own)
                             : !unbranded.empty() ? std::move(unbranded)
+                            : !other.empty()     ? std::move(other)
                                                  : winners);
   }
   return choice;
@@ -275,11 +367,11 @@ std::vector<KindChoice> ChooseKinds(const CategoryTree& tree, const SiteInfo& si
   const std::vector<std::string> brands = BrandNames();
   const TreeWords words = Tokenise(tree, brands);
   // eBay Motors' whole tree is the vehicles area: any match will do there.
-  int enough = kWeight[static_cast<int>(Tier::Area)];
+  int enough = kAreaWeight;
   if (site.id == 100) {
     enough = 1;
   } else if (!KnowsTopLevel(tree, words, site.lang)) {
-    enough = kWeight[static_cast<int>(Tier::Noun)] + kWeight[static_cast<int>(Tier::Category)];
+    enough = kNounWeight / 2 + kCategoryWeight;
   }
   for (size_t k = 0; k < kinds.size(); ++k) {
     if (!SoldOn(kinds[k], site)) continue;

@@ -18,10 +18,13 @@ struct KindChoice {
 // In the built-in tree every kind has its own leaf. In a tree read from a
 // Categories.xml the kind's words are looked for on each leaf's path, in the
 // site's language and in English (files often name the deeper levels in
-// English): the area of its built-in category (in a top-level name), its noun
-// and the name of its built-in category. The best leaves win; a kind that
-// finds no place where its area or enough of its words are is not sold on the
-// site. Among the winners a product goes below a category named after its
-// brand, else below none of the brands'. eBay Motors sells vehicles and parts
-// only, as with the built-in tree.
+// English): its noun and the name of its built-in category below the top
+// level; a top-level category that holds any of them or the name of the
+// built-in category's area is the kind's area. The best leaves win (the area
+// first, then the noun, then the category's name); a kind that finds no place
+// where its area or enough of its words are is not sold on the site. Among the
+// winners a product goes below a category named after its brand (and there
+// into one named after its model line, where there is one), else below none
+// of the brands', else into the "Other" beside them. eBay Motors sells
+// vehicles and parts only, as with the built-in tree.
 std::vector<KindChoice> ChooseKinds(const CategoryTree& tree, const SiteInfo& site, bool builtin);

@@ -2,12 +2,22 @@
 """Writes Categories.xml: a category tree for each of the program's 25 eBay sites.
 
 The trees are built from the word lists in category_vocabulary.json (beside
-this script): real product areas as top and second levels in the site's
-language, product kinds as the third level, then brands, regions, materials
-or eras, and finally product facets. Languages without a full word list take
-their top and second levels from the list and English below. Everything is
-drawn from random.Random(site id * 7919), so the same arguments always give
-the same bytes.
+this script). The top level holds the areas of the site's country, named as
+its eBay names them: "Cell Phones & Accessories" in the USA, "Mobile Phones &
+Communication" in Britain, "Handys & Kommunikation" in Germany. Some areas
+stand alone in one country and belong to another area elsewhere (the US
+"Home & Garden" holds what Britain splits into "Home, Furniture & DIY" and
+"Garden & Patio"). Each second-level category has its own kinds of product as
+the third level, and each kind says what lies below it: brands and their
+model lines, materials, styles, eras, scales, regions or sizes, whatever
+sorts that kind on eBay; some kinds are leaves.
+
+Names below the second level are written in English and German. US sites
+(and Canada, whose eBay writes as the US one does) turn British words into
+American ones through the vocabulary's "us_english" list; sites in other
+languages take English below the second level. Everything is drawn from
+random.Random(site id * 7919), so the same arguments always give the same
+bytes.
 
 Format (what the program's reader and quarn-sandbox read):
 
@@ -20,9 +30,37 @@ Format (what the program's reader and quarn-sandbox read):
           ...
 
 Sites are written in the order of the site menu; siblings are sorted by name
-with the "Other" category last, as on eBay. Sites with attribute searches
+with the "Other" category last, as on eBay. Top-level categories carry the
+ids eBay gives them, the others random ones. Sites with attribute searches
 (the US, UK and German sites) carry ProductFinderSupport="true" and mark a
 few hundred categories with HasProductFinder="true".
+
+Vocabulary (category_vocabulary.json):
+
+  areas    the top level: "key", "names" (one per language of "languages";
+           missing ones fall back to English), "us" (the US name where it
+           differs), "id" (a number, or {"us": .., "de": .., "*": ..}),
+           "core" (kept on every site; other areas only on the larger ones),
+           "finder" (its categories may offer attribute search), "into"
+           ({locale: area key}: on those sites its categories go into that
+           area) and "sub", the second level.
+  sub      "names", "us", "only" (locales that have it), "kinds" (the third
+           level: a list, or a pool's name) and "below" (what lies below its
+           kinds).
+  kind     [English, German] or [English, German, below]; or an object with
+           "en", "de", "us", "below", "only"; or one name for all languages.
+           German null: as English.
+  below    a pool's name, a list of names (the same in every language) or
+           null (a leaf).
+  pools    {"items": [...], "models": {name: below}, "then": below} with
+           items as kinds are, or {"en": [...], "de": [...], "us": [...],
+           "then": below} when the languages name different things, or just
+           a list of items. What lies below an item: its own below, else its
+           "models" entry, else the pool's "then".
+  motors   eBay Motors' top level: "name", "id", "kinds" and "below" as a
+           sub has them.
+
+Locales are the languages, with "us" for the American sites.
 
 Usage: gen_categories.py --out PATH [--vocabulary FILE] [--sites 77,0,...]
 """
@@ -31,6 +69,7 @@ import argparse
 import json
 import os
 import random
+import re
 import sys
 import unicodedata
 from xml.sax.saxutils import escape
@@ -48,22 +87,31 @@ SITES = [
     (0, "en", "large"),
 ]
 
+# Sites that write American English: the USA, eBay Motors and Canada.
+US_SITES = {0, 2, 100}
+
 # Sites whose categories offer eBay's attribute search form.
 PRODUCT_FINDER_SITES = {0, 3, 77}
 PRODUCT_FINDER_COUNT = (280, 360)
 
-# Per size class: share of top-level areas kept, share of second-level areas
-# kept, third-level children per node, chance that a third-level node gets
-# children and how many, the same for the fourth level, chance of an "Other"
-# child on levels 2 and 3.
+# Per size class: share of the optional areas kept, shares of second- and
+# third-level categories kept, then for the levels below the third the chance
+# that a category gets children and how many (a level's chance is used only
+# where the vocabulary says what goes there), and the chance of an "Other"
+# child on the second and third levels.
 SIZES = {
-    "large":  dict(tops=1.0, subs=1.0, k3=(8, 13), p4=0.58, k4=(5, 10), p5=0.13, k5=(3, 6), other=0.8),
-    "medium": dict(tops=0.9, subs=0.8, k3=(6, 10), p4=0.45, k4=(4, 8), p5=0.08, k5=(3, 5), other=0.6),
-    "small":  dict(tops=0.8, subs=0.7, k3=(4, 8), p4=0.30, k4=(3, 6), p5=0.04, k5=(2, 4), other=0.4),
-    "motors": dict(tops=1.0, subs=1.0, k3=(15, 30), p4=0.80, k4=(6, 12), p5=0.0, k5=(0, 0), other=0.5),
+    "large":  dict(tops=1.0, subs=1.0, kinds=1.0,
+                   p=(0.72, 0.28, 0.10), k=((5, 10), (3, 7), (2, 4)), other=0.8),
+    "medium": dict(tops=0.6, subs=0.75, kinds=0.65,
+                   p=(0.45, 0.12, 0.0), k=((4, 8), (3, 5), (0, 0)), other=0.6),
+    "small":  dict(tops=0.35, subs=0.55, kinds=0.55,
+                   p=(0.36, 0.05, 0.0), k=((3, 6), (2, 4), (0, 0)), other=0.4),
+    "motors": dict(tops=1.0, subs=1.0, kinds=1.0,
+                   p=(0.95, 0.6, 0.3), k=((8, 14), (4, 8), (3, 5)), other=0.5),
 }
 
 ID_RANGE = (1000, 199999)
+MAX_DEPTH = 6
 
 
 class Node:
@@ -82,63 +130,102 @@ def sort_key(name):
     return "".join(ch for ch in plain if not unicodedata.combining(ch)).casefold(), name
 
 
-def unique(names):
-    seen, out = set(), []
-    for n in names:
-        if n not in seen:
-            seen.add(n)
-            out.append(n)
-    return out
+class Words:
+    """Turns the vocabulary's entries into names for one site."""
+
+    def __init__(self, vocab, site_id, lang):
+        self.lang = lang
+        self.locale = "us" if site_id in US_SITES else lang
+        self.lang_index = vocab["languages"].index(lang)
+        self.swiss = site_id == 193
+        # One pass, longest phrase first: "American Football" becomes
+        # "Football" and stays so, while "Football" alone becomes "Soccer".
+        self.us_words = vocab["us_english"]
+        phrases = sorted(self.us_words, key=len, reverse=True)
+        self.us = re.compile(r"\b(%s)\b" % "|".join(re.escape(p) for p in phrases))
+
+    def american(self, name):
+        return self.us.sub(lambda m: self.us_words[m.group(1)], name)
+
+    def english(self, name):
+        return self.american(name) if self.locale == "us" else name
+
+    def top(self, entry):
+        """A first- or second-level name from its "names" list (and "us")."""
+        if self.locale == "us" and entry.get("us"):
+            return entry["us"]
+        names = entry["names"]
+        if self.lang_index > 0 and self.lang_index < len(names) and names[self.lang_index]:
+            return names[self.lang_index]
+        return self.english(names[0])
+
+    def deep(self, item):
+        """A name below the second level: German on German sites, else English."""
+        if isinstance(item, str):
+            return item
+        if isinstance(item, dict):
+            if self.lang == "de" and item.get("de"):
+                return item["de"]
+            if self.locale == "us" and item.get("us"):
+                return item["us"]
+            return self.english(item["en"])
+        if self.lang == "de" and len(item) > 1 and item[1]:
+            return item[1]
+        return self.english(item[0])
+
+    def localise(self, name):
+        # Swiss German writes no sharp s.
+        return name.replace("ß", "ss") if self.swiss else name
+
+
+def english_of(item):
+    if isinstance(item, str):
+        return item
+    if isinstance(item, dict):
+        return item["en"]
+    return item[0]
+
+
+def own_below(item):
+    """(True, below) when the item says what lies below it, else (False, None)."""
+    if isinstance(item, list) and len(item) > 2:
+        return True, item[2]
+    if isinstance(item, dict) and "below" in item:
+        return True, item["below"]
+    return False, None
+
+
+def available(item, locale):
+    return not (isinstance(item, dict) and "only" in item and locale not in item["only"])
 
 
 class SiteBuilder:
     def __init__(self, vocab, site_id, lang, size):
         self.vocab = vocab
         self.site_id = site_id
-        self.lang = lang
         self.size = size
         self.p = SIZES[size]
         self.rng = random.Random(site_id * 7919)
-        self.lang_index = vocab["languages"].index(lang)
+        self.words = Words(vocab, site_id, lang)
+        self.locale = self.words.locale
         self.used_ids = set()
+        self.fixed_ids = {}
 
-    # Words --------------------------------------------------------------
+    # Picking ------------------------------------------------------------
 
-    def translated(self, names):
-        """A name from a [en, de, fr, ...] list; English where the list has no word."""
-        if self.lang_index < len(names) and names[self.lang_index]:
-            return names[self.lang_index]
-        return names[0]
+    def share(self, items, share):
+        """About share of the items (at least one), in their order."""
+        if share >= 1.0 or len(items) <= 1:
+            return list(items)
+        k = max(1, round(len(items) * share * self.rng.uniform(0.85, 1.15)))
+        keep = set(self.rng.sample(range(len(items)), min(k, len(items))))
+        return [it for i, it in enumerate(items) if i in keep]
 
-    def deep(self, by_lang):
-        """A word list below the second level: German for German sites, else English."""
-        return by_lang["de"] if self.lang == "de" else by_lang["en"]
-
-    def pool(self, top, level_key):
-        name = top.get(level_key)
-        if name is None:
-            return []
-        if name == "brands":
-            return top["brands"]
-        return self.deep(self.vocab["pools"][name])
+    def some(self, items, k_range):
+        return self.rng.sample(items, min(len(items), self.rng.randint(*k_range)))
 
     def other(self):
-        return self.vocab["other"].get(self.lang, self.vocab["other"]["en"])
-
-    def localise(self, name):
-        # Swiss German writes no sharp s.
-        return name.replace("ß", "ss") if self.site_id == 193 else name
-
-    # Tree ---------------------------------------------------------------
-
-    def pick(self, names, k_range, share=None):
-        names = unique(names)
-        if share is not None:
-            k = max(1, round(len(names) * share * self.rng.uniform(0.85, 1.15)))
-        else:
-            k = self.rng.randint(*k_range)
-        k = min(k, len(names))
-        return self.rng.sample(names, k)
+        return self.vocab["other"].get(self.words.lang, self.vocab["other"]["en"])
 
     def add_other(self, node, chance):
         if node.children and self.rng.random() < chance:
@@ -146,62 +233,125 @@ class SiteBuilder:
             if all(c.name != name for c in node.children):
                 node.children.append(Node(name, node.depth + 1))
 
+    def add_child(self, node, name):
+        """A new child of node, or None when node has one of that name already."""
+        if any(c.name == name for c in node.children):
+            return None
+        child = Node(name, node.depth + 1)
+        node.children.append(child)
+        return child
+
+    # What lies below ----------------------------------------------------
+
+    def items_of(self, below):
+        """The items a "below" stands for, and the pool they come from."""
+        if below is None:
+            return [], None
+        if isinstance(below, list):
+            return below, None
+        pool = self.vocab["pools"][below]
+        if isinstance(pool, list):
+            return [it for it in pool if available(it, self.locale)], None
+        if "items" in pool:
+            items = pool["items"]
+        else:
+            lang = self.words.lang
+            items = pool.get(self.locale) or pool.get(lang if lang == "de" else "en") or pool["en"]
+        return [it for it in items if available(it, self.locale)], pool
+
+    def below_item(self, item, pool):
+        has, below = own_below(item)
+        if has:
+            return below
+        if pool is None:
+            return None
+        models = pool.get("models", {})
+        name = english_of(item)
+        if name in models:
+            return models[name]
+        return pool.get("then")
+
+    def grow(self, node, below, level=0):
+        """Children of a kind's node (level 0) and below, as far as chance and depth allow."""
+        if node.depth >= MAX_DEPTH or level >= len(self.p["p"]):
+            return
+        items, pool = self.items_of(below)
+        if not items or self.rng.random() >= self.p["p"][level]:
+            return
+        for item in self.some(items, self.p["k"][level]):
+            child = self.add_child(node, self.words.deep(item))
+            if child is not None:
+                self.grow(child, self.below_item(item, pool), level + 1)
+        if level == 0:
+            self.add_other(node, self.p["other"] * 0.5)
+
+    # Tree ---------------------------------------------------------------
+
+    def area_id(self, area):
+        ids = area.get("id")
+        if isinstance(ids, dict):
+            ids = ids.get(self.locale, ids.get(self.words.lang, ids.get("*")))
+        return ids
+
     def build(self):
         if self.size == "motors":
             return self.build_motors()
-        tops = self.vocab["top"]
-        if self.p["tops"] < 1.0:
-            keep = set(self.pick([t["key"] for t in tops], None, self.p["tops"]))
-            tops = [t for t in tops if t["key"] in keep]
-        roots = []
-        for top in tops:
-            root = Node(self.translated(top["names"]), 1)
-            root.finder = bool(top.get("finder"))
-            subs = top["sub"]
-            if self.p["subs"] < 1.0:
-                subs = self.pick([tuple(s) for s in subs], None, self.p["subs"])
-            names = unique(self.translated(list(s)) for s in subs)
-            for name in names:
-                sub = Node(name, 2)
-                root.children.append(sub)
-                self.grow_kinds(top, sub)
+        areas = self.vocab["areas"]
+        home = {}  # area key -> the area whose top its categories go into
+        for area in areas:
+            home[area["key"]] = area.get("into", {}).get(self.locale, area["key"])
+        optional = [a["key"] for a in areas if not a.get("core") and home[a["key"]] == a["key"]]
+        keep = set(self.share(optional, self.p["tops"]))
+        roots = {}
+        for area in areas:
+            key = home[area["key"]]
+            if key not in roots:
+                owner = next(a for a in areas if a["key"] == key)
+                if not owner.get("core") and key not in keep:
+                    roots[key] = None
+                    continue
+                root = Node(self.words.top(owner), 1)
+                root.finder = bool(owner.get("finder"))
+                self.fixed_ids[root] = self.area_id(owner)
+                roots[key] = root
+            root = roots[key]
+            if root is None:
+                continue
+            subs = [s for s in area["sub"] if self.locale in s.get("only", [self.locale])]
+            for sub_entry in self.share(subs, self.p["subs"]):
+                sub = self.add_child(root, self.words.top(sub_entry))
+                if sub is None:
+                    continue
+                sub.finder = bool(area.get("finder"))
+                self.grow_kinds(sub_entry, sub)
                 self.add_other(sub, self.p["other"])
+        out = [r for r in roots.values() if r is not None]
+        for root in out:
             self.add_other(root, self.p["other"] * 0.5)
-            roots.append(root)
-        return roots
+        return out
 
-    def grow_kinds(self, top, sub):
-        for kind in self.pick(self.deep(top["kinds"]), self.p["k3"]):
-            node = Node(kind, 3)
-            sub.children.append(node)
-            level4 = self.pool(top, "l4")
-            if level4 and self.rng.random() < self.p["p4"]:
-                for name in self.pick(level4, self.p["k4"]):
-                    leaf = Node(name, 4)
-                    node.children.append(leaf)
-                    level5 = self.pool(top, "l5")
-                    if level5 and self.rng.random() < self.p["p5"]:
-                        for name5 in self.pick(level5, self.p["k5"]):
-                            leaf.children.append(Node(name5, 5))
-                self.add_other(node, self.p["other"] * 0.5)
+    def grow_kinds(self, entry, parent):
+        """The kinds below a second-level category (or an eBay Motors top)."""
+        kinds, pool = self.items_of(entry["kinds"])
+        for kind in self.share(kinds, self.p["kinds"]):
+            node = self.add_child(parent, self.words.deep(kind))
+            if node is None:
+                continue
+            has, below = own_below(kind)
+            if not has:
+                below = self.below_item(kind, pool) if pool else None
+                if below is None:
+                    below = entry.get("below")
+            self.grow(node, below)
 
     def build_motors(self):
-        motors = self.vocab["motors"]
-        parts = next(t for t in self.vocab["top"] if t["key"] == "auto")
-        facets = self.vocab["pools"]["facets"]["en"]
+        """eBay Motors: vehicles by make and model, parts by vehicle, and the rest."""
         roots = []
-        for top_name in motors["top"]:
-            root = Node(top_name, 1)
-            for make in self.pick(motors["kinds"], self.p["k3"]):
-                node = Node(make, 2)
-                root.children.append(node)
-                if self.rng.random() < self.p["p4"]:
-                    for kind in self.pick(parts["kinds"]["en"], self.p["k4"]):
-                        child = Node(kind, 3)
-                        node.children.append(child)
-                        if self.rng.random() < 0.2:
-                            for facet in self.pick(facets, (2, 4)):
-                                child.children.append(Node(facet, 4))
+        for top in self.vocab["motors"]:
+            root = Node(top["name"], 1)
+            if "id" in top:
+                self.fixed_ids[root] = top["id"]
+            self.grow_kinds(top, root)
             self.add_other(root, self.p["other"])
             roots.append(root)
         return roots
@@ -211,13 +361,15 @@ class SiteBuilder:
     def finish(self, roots):
         """Localises and sorts names, then numbers the categories in document order."""
         other = self.other()
+        self.used_ids.update(i for i in self.fixed_ids.values() if i is not None)
 
         def walk(nodes):
             for n in nodes:
-                n.name = self.localise(n.name)
+                n.name = self.words.localise(n.name)
             nodes.sort(key=lambda n: (n.name == other, sort_key(n.name)))
             for n in nodes:
-                n.id = self.new_id()
+                fixed = self.fixed_ids.get(n)
+                n.id = fixed if fixed is not None else self.new_id()
                 walk(n.children)
 
         walk(roots)
@@ -233,11 +385,10 @@ class SiteBuilder:
         """Marks second- and third-level categories of the finder areas."""
         candidates = []
         for root in roots:
-            if not root.finder:
-                continue
             for sub in root.children:
-                candidates.append(sub)
-                candidates.extend(c for c in sub.children if c.children)
+                if sub.finder:
+                    candidates.append(sub)
+                    candidates.extend(c for c in sub.children if c.children)
             root.finder = False
         for n in candidates:
             n.finder = False

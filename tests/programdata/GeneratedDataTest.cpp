@@ -1,9 +1,15 @@
 // The generated SiteData/Categories.xml and common/CountryList.xml of the
 // build folder: complete, well-formed and of the sizes the program and
-// quarn-sandbox are made for.
+// quarn-sandbox are made for; the category trees named as each site's eBay
+// names its categories, in order, and the same on every run of the generator.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +53,13 @@ bool AllOf(const std::string& s, size_t size, int (*is)(int)) {
          });
 }
 
+// One category of a site, and where it is.
+struct Category {
+  std::string id;
+  std::string name;
+  int parent;  // index in SiteSummary::tree, -1 at the top level
+};
+
 // One site of Categories.xml, summed up.
 struct SiteSummary {
   bool productFinderSupport = false;
@@ -56,9 +69,32 @@ struct SiteSummary {
   int withoutIdOrName = 0;
   int repeatedIds = 0;
   std::set<std::string> ids;
+  std::vector<Category> tree;  // in document order
+
+  // The children of the category at index parent (-1: the top level).
+  std::vector<const Category*> Children(int parent) const {
+    std::vector<const Category*> out;
+    for (const Category& c : tree) {
+      if (c.parent == parent) out.push_back(&c);
+    }
+    return out;
+  }
+  // The index of the category at the end of a path of names, -1 if none.
+  int Find(const std::vector<std::string>& path) const {
+    int at = -1;
+    for (const std::string& name : path) {
+      int next = -1;
+      for (size_t i = 0; i < tree.size() && next < 0; ++i) {
+        if (tree[i].parent == at && tree[i].name == name) next = static_cast<int>(i);
+      }
+      if (next < 0) return -1;
+      at = next;
+    }
+    return at;
+  }
 };
 
-void Sum(xmlNode* parent, int depth, SiteSummary& site) {
+void Sum(xmlNode* parent, int depth, int parentIndex, SiteSummary& site) {
   for (xmlNode* c = parent->children; c; c = c->next) {
     if (!Named(c, "Category")) continue;
     ++site.categories;
@@ -67,7 +103,8 @@ void Sum(xmlNode* parent, int depth, SiteSummary& site) {
     if (id.empty() || !HasProp(c, "Name") || Prop(c, "Name").empty()) ++site.withoutIdOrName;
     if (!site.ids.insert(id).second) ++site.repeatedIds;
     if (Prop(c, "HasProductFinder") == "true") ++site.withProductFinder;
-    Sum(c, depth + 1, site);
+    site.tree.push_back({id, Prop(c, "Name"), parentIndex});
+    Sum(c, depth + 1, static_cast<int>(site.tree.size()) - 1, site);
   }
 }
 
@@ -82,7 +119,7 @@ const std::map<int, SiteSummary>& Categories() {
         if (!Named(s, "Site")) continue;
         SiteSummary& site = out[std::stoi(Prop(s, "ID"))];
         site.productFinderSupport = Prop(s, "ProductFinderSupport") == "true";
-        Sum(s, 1, site);
+        Sum(s, 1, -1, site);
       }
     }
     xmlFreeDoc(doc);
@@ -141,6 +178,171 @@ TEST(GeneratedCategories, TheAttributeSearchSitesMarkAFewHundredCategories) {
     } else {
       EXPECT_EQ(site.withProductFinder, 0) << "site " << id;
     }
+  }
+}
+
+// Each site names its areas as its eBay does: American English in the USA
+// and Canada, British English in Britain and Australia, what a German buyer
+// knows in Germany, Austria and Switzerland. The top-level categories carry
+// eBay's ids.
+TEST(GeneratedCategories, EverySiteNamesItsAreasAsItsEbayDoes) {
+  const struct {
+    int site;
+    const char* id;
+    const char* name;
+  } areas[] = {
+      {0, "15032", "Cell Phones & Accessories"},
+      {3, "15032", "Mobile Phones & Communication"},
+      {77, "15032", "Handys & Kommunikation"},
+      {2, "15032", "Cell Phones & Accessories"},
+      {0, "281", "Jewelry & Watches"},
+      {15, "281", "Jewellery & Watches"},
+      {193, "281", "Uhren & Schmuck"},
+      {0, "11232", "Movies & TV"},
+      {3, "11232", "Films & TV"},
+      {0, "1", "Collectibles"},
+      {3, "1", "Collectables"},
+      {16, "1", "Sammeln & Seltenes"},
+      {0, "293", "Consumer Electronics"},
+      {3, "293", "Sound & Vision"},
+      {0, "11700", "Home & Garden"},
+      {3, "11700", "Home, Furniture & DIY"},
+      {77, "11700", "Möbel & Wohnen"},
+      {77, "159907", "Haus & Garten"},
+      {3, "159912", "Garden & Patio"},
+      {0, "6000", "eBay Motors"},
+      {3, "131090", "Vehicle Parts & Accessories"},
+      {77, "131090", "Auto & Motorrad: Teile"},
+      {0, "220", "Toys & Hobbies"},
+      {3, "220", "Toys & Games"},
+      {0, "1249", "Video Games & Consoles"},
+      {77, "1249", "PC & Videospiele"},
+      {0, "11450", "Clothing, Shoes & Accessories"},
+      {77, "11450", "Kleidung & Accessoires"},
+      {0, "888", "Sporting Goods"},
+      {77, "888", "Sport"},
+      {0, "1281", "Pet Supplies"},
+      {77, "353", "Antiquitäten & Kunst"},
+  };
+  for (const auto& a : areas) {
+    SCOPED_TRACE("site " + std::to_string(a.site) + ", " + a.name);
+    ASSERT_TRUE(Categories().count(a.site));
+    const std::vector<const Category*> tops = Categories().at(a.site).Children(-1);
+    auto top = std::find_if(tops.begin(), tops.end(),
+                            [&a](const Category* c) { return c->name == a.name; });
+    ASSERT_NE(top, tops.end());
+    EXPECT_EQ((*top)->id, a.id);
+  }
+
+  // No British spelling on the American sites, no American one on the
+  // British sites, at any level.
+  const std::vector<std::string> british = {
+      "Jewellery", "Colour",  "Watercolour", "Tyre",       "Catalogue",   "Mobile Phone",
+      "Trousers",  "Nappies", "Pushchair",   "Aluminium",  "Programme",   "Collectable",
+      "Centre",    "Theatre", "Humour",      "Windscreen", "Synthesiser", "Equaliser",
+      "Fridge",    "Lorr",    "Moisturis",   "Organis"};
+  const std::vector<std::string> american = {"Jewelry",      "Color",   "Tires",    "Catalogs",
+                                             "Cell Phone",   "Diapers", "Stroller", "Aluminum",
+                                             "Collectibles", "Theater", "Humor",    "Windshield"};
+  const struct {
+    int site;
+    const std::vector<std::string>* foreign;
+  } spellings[] = {{0, &british},  {2, &british},   {100, &british},
+                   {3, &american}, {15, &american}, {205, &american}};
+  // Whether a name has a word that starts with the given letters.
+  auto has = [](const std::string& name, const std::string& word) {
+    for (size_t at = name.find(word); at != std::string::npos; at = name.find(word, at + 1)) {
+      if (at == 0 || !std::isalpha(static_cast<unsigned char>(name[at - 1]))) return true;
+    }
+    return false;
+  };
+  for (const auto& s : spellings) {
+    for (const Category& c : Categories().at(s.site).tree) {
+      for (const std::string& word : *s.foreign)
+        EXPECT_FALSE(has(c.name, word)) << "site " << s.site << ": " << c.name;
+    }
+  }
+}
+
+// The third level belongs to its second-level category, not to its area at
+// large: no cellos among DJ equipment, no autographs among breweriana.
+TEST(GeneratedCategories, SecondLevelCategoriesHaveKindsOfTheirOwn) {
+  const struct {
+    int site;
+    std::vector<std::string> path;
+    const char* own;      // a kind it has
+    const char* foreign;  // a kind of its area that it must not have
+  } cases[] = {
+      {0, {"Musical Instruments & Gear", "DJ Equipment"}, "DJ Controllers", "Cellos"},
+      {77, {"Sammeln & Seltenes", "Brauereiartikel"}, "Bierdeckel", "Autogramme"},
+      {3, {"Sporting Goods", "Fishing"}, "Reels", "Mountain Bikes"},
+      {77, {"Haus & Garten", "Heimwerker"}, "Akkuschrauber", "Rasenmäher"},
+      {3, {"Toys & Games", "Model Railways & Trains"}, "00 Gauge", "HO Scale"},
+      {0, {"Toys & Hobbies", "Model Railroads & Trains"}, "HO Scale", "00 Gauge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("site " + std::to_string(c.site) + ", " + c.path.back());
+    const SiteSummary& site = Categories().at(c.site);
+    const int parent = site.Find(c.path);
+    ASSERT_GE(parent, 0);
+    std::set<std::string> kinds;
+    for (const Category* child : site.Children(parent))
+      kinds.insert(child->name);
+    EXPECT_TRUE(kinds.count(c.own));
+    EXPECT_FALSE(kinds.count(c.foreign));
+  }
+}
+
+// Siblings are sorted by name, regardless of case and accents, with the
+// "Other" category (in the site's language) last.
+TEST(GeneratedCategories, SiblingsAreSortedByNameWithOtherLast) {
+  const std::set<QString> others = {"Other",   "Sonstige",  "Autres", "Altro", "Otros",
+                                    "Overige", "Pozostałe", "Övrigt", "其他"};
+  auto key = [](const std::string& name) {
+    QString plain;
+    for (QChar ch : QString::fromStdString(name).normalized(QString::NormalizationForm_KD)) {
+      if (!ch.isMark()) plain += ch;
+    }
+    return plain.replace(QChar(0xDF), QStringLiteral("ss")).toCaseFolded();
+  };
+  for (const auto& [id, site] : Categories()) {
+    std::map<int, std::vector<const Category*>> byParent;
+    for (size_t i = 0; i < site.tree.size(); ++i)
+      byParent[site.tree[i].parent].push_back(&site.tree[i]);
+    int unsorted = 0;
+    for (const auto& [parent, children] : byParent) {
+      for (size_t i = 0; i < children.size(); ++i) {
+        const bool other = others.count(QString::fromStdString(children[i]->name)) > 0;
+        if (other && i + 1 != children.size()) ++unsorted;
+        if (i == 0 || other) continue;
+        if (key(children[i - 1]->name) > key(children[i]->name)) ++unsorted;
+      }
+    }
+    EXPECT_EQ(unsorted, 0) << "site " << id;
+  }
+}
+
+// The build's file is what the generator writes on any run: nothing in it
+// depends on the order of Python's hashed sets.
+TEST(GeneratedCategories, TheGeneratorWritesTheSameBytesEveryRun) {
+  QFile built(kCategories);
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray expected = built.readAll();
+  QTemporaryDir dir;
+  for (const char* seed : {"1", "2"}) {
+    const QString out = dir.filePath(QStringLiteral("Categories-%1.xml").arg(seed));
+    QProcess gen;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONHASHSEED"), QString::fromLatin1(seed));
+    gen.setProcessEnvironment(env);
+    gen.start(QStringLiteral(QUARN_PYTHON),
+              {QStringLiteral(QUARN_SOURCE_DIR "/tools/gen_categories.py"), QStringLiteral("--out"),
+               out, QStringLiteral("--quiet")});
+    ASSERT_TRUE(gen.waitForFinished(120000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == expected) << "PYTHONHASHSEED=" << seed;
   }
 }
 

@@ -143,4 +143,103 @@ TEST(Categories, ASmallFileWithFieldsAsElementsHoldsWhatFitsIt) {
   std::remove(path.c_str());
 }
 
+// Trees named as the US and British sites name them: a kind goes where its
+// own noun is rather than where only the words of its built-in category are,
+// the top-level category holding any of its words is its area, and a brand
+// the tree has no category for goes to the "Other" beside the brands.
+TEST(Categories, KindsGoWhereTheirOwnWordsAreInUsAndBritishTrees) {
+  std::string path = ::testing::TempDir() + "/us-uk-categories.xml";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="utf-8"?>
+<Categories>
+  <Site ID="0">
+    <Category ID="11116" Name="Coins &amp; Paper Money">
+      <Category ID="256" Name="Coins: US"/>
+      <Category ID="45086" Name="Coins: World"/>
+      <Category ID="3412" Name="Paper Money: World"/>
+    </Category>
+    <Category ID="11700" Name="Home &amp; Garden">
+      <Category ID="20625" Name="Kitchen, Dining &amp; Bar"><Category ID="21" Name="Bakeware"/></Category>
+      <Category ID="20667" Name="Small Kitchen Appliances">
+        <Category ID="22" Name="Stand Mixers &amp; Food Processors"/>
+      </Category>
+    </Category>
+    <Category ID="6000" Name="eBay Motors">
+      <Category ID="6001" Name="Cars &amp; Trucks"><Category ID="61" Name="Ford"/></Category>
+      <Category ID="6028" Name="Car &amp; Truck Parts &amp; Accessories">
+        <Category ID="62" Name="Car Audio"/>
+      </Category>
+      <Category ID="6029" Name="Wheels, Tires &amp; Parts"><Category ID="63" Name="Tires"/></Category>
+    </Category>
+    <Category ID="888" Name="Sporting Goods">
+      <Category ID="7294" Name="Cycling">
+        <Category ID="71" Name="Mountain Bikes">
+          <Category ID="711" Name="Trek"/>
+          <Category ID="712" Name="Brompton"/>
+          <Category ID="713" Name="Other"/>
+        </Category>
+        <Category ID="72" Name="BMX Bikes"/>
+      </Category>
+    </Category>
+  </Site>
+  <Site ID="3">
+    <Category ID="11450" Name="Clothes, Shoes &amp; Accessories">
+      <Category ID="93427" Name="Men's Shoes">
+        <Category ID="15709" Name="Trainers"/><Category ID="11498" Name="Boots"/>
+      </Category>
+    </Category>
+    <Category ID="9800" Name="Cars, Motorcycles &amp; Vehicles">
+      <Category ID="9801" Name="Cars"/><Category ID="422" Name="Motorcycles &amp; Scooters"/>
+    </Category>
+    <Category ID="131090" Name="Vehicle Parts &amp; Accessories">
+      <Category ID="9886" Name="Wheels, Tyres &amp; Trims"/>
+    </Category>
+    <Category ID="220" Name="Toys &amp; Games">
+      <Category ID="222" Name="Diecast &amp; Toy Vehicles"><Category ID="2221" Name="Cars"/></Category>
+    </Category>
+  </Site>
+</Categories>
+)";
+  SandboxProcess s(
+      {"--port", "0", "--items-per-site", "600", "--clock-speed", "0", "--categories", path});
+  ASSERT_TRUE(s.Running());
+  struct Case {
+    int site;
+    const char* keyword;  // the kind's noun in its titles
+    const char* path;     // where all of them are listed
+    const char* brand;    // set: below path, the brand's category or else "Other"
+  };
+  const Case cases[] = {
+      {0, "Banknote", "Coins & Paper Money:Paper Money: World", nullptr},
+      {0, "Coin", "Coins & Paper Money:Coins: World", nullptr},
+      {0, "Mixer", "Home & Garden:Small Kitchen Appliances:Stand Mixers & Food Processors",
+       nullptr},
+      {0, "Car", "eBay Motors:Cars & Trucks:Ford", nullptr},
+      {0, "Tyres", "eBay Motors:Wheels, Tires & Parts:Tires", nullptr},
+      {0, "Mountain", "Sporting Goods:Cycling:Mountain Bikes", "Trek"},
+      {3, "Sneakers", "Clothes, Shoes & Accessories:Men's Shoes:Trainers", nullptr},
+      {3, "Car", "Cars, Motorcycles & Vehicles:Cars", nullptr},
+      {3, "Motorcycle", "Cars, Motorcycles & Vehicles:Motorcycles & Scooters", nullptr},
+      {3, "Tyres", "Vehicle Parts & Accessories:Wheels, Tyres & Trims", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.site) + " " + c.keyword);
+    XmlAnswer a(s.Call("FindItemsAdvanced",
+                       std::string("<QueryKeywords>") + c.keyword +
+                           "</QueryKeywords><MaxEntries>100</MaxEntries>",
+                       c.site)
+                    ->body);
+    const auto titles = a.Texts("//e:Item/e:Title");
+    const auto paths = a.Texts("//e:Item/e:PrimaryCategoryName");
+    ASSERT_FALSE(paths.empty());
+    ASSERT_EQ(titles.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      std::string expected = c.path;
+      if (c.brand)
+        expected += titles[i].rfind(c.brand, 0) == 0 ? ":" + std::string(c.brand) : ":Other";
+      EXPECT_EQ(paths[i], expected) << titles[i];
+    }
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace

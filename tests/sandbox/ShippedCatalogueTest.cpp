@@ -159,7 +159,7 @@ TEST(ShippedCatalogue, TitlesAreListedAmongCategoriesThatFitThem) {
   const Case cases[] = {
       {77, "Grafikkarte", "Computer, Tablets & Netzwerk:"},
       {77, "Digitalkamera", "Foto & Camcorder:"},
-      {0, "Laptop", "Computers, Tablets & Network Hardware:"},
+      {0, "Laptop", "Computers/Tablets & Networking:"},
       {3, "Locomotive", "Toys & Games:"},
       {71, "Roman", "Livres, BD, revues:"},
       {146, "Munt", "Munten:"},
