@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  TQuarnApplication::PrepareWebEngine();
   TQuarnApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarn"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quarn"));

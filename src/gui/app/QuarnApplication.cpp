@@ -1,5 +1,7 @@
 #include "gui/app/QuarnApplication.h"
 
+#include <unistd.h>
+
 #include <exception>
 #include <stdexcept>
 
@@ -43,4 +45,14 @@ bool TQuarnApplication::notify(QObject* receiver, QEvent* event) {
     ReportCurrentException(receiver ? receiver->metaObject()->className() : "an event");
   }
   return false;
+}
+
+void TQuarnApplication::PrepareWebEngine() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() != 0) return;
+  QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags.contains("--no-sandbox")) {
+    flags += flags.isEmpty() ? "--no-sandbox" : " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
 }

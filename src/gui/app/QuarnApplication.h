@@ -18,6 +18,10 @@ class TQuarnApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // Before the application object exists: what the embedded web pages need
+  // (shared GL contexts; as root, Chromium only starts without its sandbox).
+  static void PrepareWebEngine();
+
   // The message of the exception being handled, for catch (...) blocks.
   static QString CurrentExceptionText();
   // Logs and reports the exception being handled; where names the place.

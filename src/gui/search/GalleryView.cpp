@@ -1,0 +1,84 @@
+#include "gui/search/GalleryView.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace {
+
+// A text as a script string literal.
+QString Literal(const QString& text) {
+  const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QString ElementScript(const char* prefix, const QByteArray& tag, const QString& statement) {
+  return QStringLiteral("(function(){var e=document.getElementById(%1);if(e){%2}})();")
+      .arg(Literal(QLatin1String(prefix) + QString::fromLatin1(tag)), statement);
+}
+
+}  // namespace
+
+TGalleryView::TGalleryView(const QString& templateFile, QWidget* parent)
+    : QWebEngineView(parent), FThumbs(new TThumbList(this, this)), FFlushTimer(new QTimer(this)) {
+  setObjectName(QStringLiteral("Gallery"));
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  FFlushTimer->setSingleShot(true);
+  FFlushTimer->setInterval(0);
+  connect(FFlushTimer, &QTimer::timeout, this, &TGalleryView::Flush);
+  connect(page(), &QWebEnginePage::titleChanged, FThumbs, &TThumbList::HandleTitle);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // Never the page's own menu; over a thumbnail the listing's.
+    if (!FThumbs->HoveredTag().isEmpty())
+      Q_EMIT ThumbContextMenu(FThumbs->HoveredTag(), mapToGlobal(at));
+  });
+  connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+    FReady = true;
+    Flush();
+  });
+  if (QFile::exists(templateFile))
+    load(QUrl::fromLocalFile(templateFile));
+  else  // a missing template still gives a working, plain page
+    setHtml(
+        QStringLiteral("<!DOCTYPE html><html><head><title></title></head><body></body></html>"));
+}
+
+void TGalleryView::Queue(const QString& script) {
+  FPending << script;
+  if (FReady) FFlushTimer->start();
+}
+
+void TGalleryView::Flush() {
+  if (!FReady || FPending.isEmpty()) return;
+  const QString script = FPending.join(QLatin1Char('\n'));
+  FPending.clear();
+  page()->runJavaScript(script, [this](const QVariant&) {
+    if (FPending.isEmpty()) Q_EMIT PageUpdated();
+  });
+}
+
+void TGalleryView::AppendHtml(const QString& html) {
+  Queue(QStringLiteral("document.body.insertAdjacentHTML('beforeend',%1);").arg(Literal(html)));
+}
+
+void TGalleryView::ClearBody() {
+  // What was waiting for the old body is void.
+  FPending.clear();
+  Queue(QStringLiteral("document.body.innerHTML='';"));
+}
+
+void TGalleryView::SetDisplay(const QByteArray& tag, bool shown) {
+  Queue(ElementScript("img_", tag,
+                      shown ? QStringLiteral("e.style.display='inline-block';")
+                            : QStringLiteral("e.style.display='none';")));
+}
+
+void TGalleryView::SetBorder(const QByteArray& tag, const QString& border) {
+  Queue(ElementScript("tbl_", tag, QStringLiteral("e.style.border=%1;").arg(Literal(border))));
+}

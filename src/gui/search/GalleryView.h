@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStringList>
+#include <QWebEngineView>
+
+#include "core/search/Gallery.h"
+
+class QTimer;
+
+// The gallery's page: "galleryTemplate.html" in a web view. Fragments and
+// style changes are sent to the page in batches, after it has loaded; the
+// page's title changes come back to the gallery as its mouse commands.
+class TGalleryView : public QWebEngineView, public TGalleryPage {
+  Q_OBJECT
+ public:
+  // Loads the template from the program's common folder.
+  explicit TGalleryView(const QString& templateFile, QWidget* parent = nullptr);
+
+  TThumbList* Thumbs() const { return FThumbs; }
+  bool PageReady() const { return FReady; }
+  // The script text still waiting for the page (tests, diagnostics).
+  int PendingScripts() const { return int(FPending.size()); }
+
+  // TGalleryPage
+  void AppendHtml(const QString& html) override;
+  void ClearBody() override;
+  void SetDisplay(const QByteArray& tag, bool shown) override;
+  void SetBorder(const QByteArray& tag, const QString& border) override;
+
+ Q_SIGNALS:
+  // The right mouse button on a thumbnail.
+  void ThumbContextMenu(const QByteArray& tag, const QPoint& globalPos);
+  // Everything sent so far has reached the page.
+  void PageUpdated();
+
+ private:
+  void Queue(const QString& script);
+  void Flush();
+
+  TThumbList* FThumbs;
+  QTimer* FFlushTimer;
+  QStringList FPending;
+  bool FReady = false;
+};
