@@ -22,8 +22,11 @@ struct PictureSize {
   int w, h;
   int weight;
 };
-const PictureSize kSizes[] = {{500, 375, 25}, {400, 300, 20}, {300, 300, 15}, {640, 480, 15},
-                              {375, 500, 10}, {800, 600, 7},  {60, 40, 8}};
+// Mostly the sizes sellers' cameras and eBay's picture service make, some
+// portraits, a few large ones and a few tiny ones.
+const PictureSize kSizes[] = {{500, 375, 22},  {400, 300, 18}, {300, 300, 13}, {640, 480, 14},
+                              {375, 500, 9},   {480, 640, 4},  {800, 600, 7},  {1600, 1200, 3},
+                              {1200, 1600, 2}, {60, 40, 5},    {40, 30, 3}};
 
 }  // namespace
 
@@ -126,7 +129,9 @@ std::vector<std::string> ListingText::PicturePaths(const std::string& itemId, co
     double ext = r.Uniform();
     if (ext < 0.05) {
       name += ".png";
-    } else if (ext < 0.09) {
+    } else if (ext < 0.10) {
+      name += ".gif";
+    } else if (ext < 0.14) {
       name += ".JPG?set_id=" + std::to_string(8800000000ull + (base % 100000));
     } else {
       name += ".jpg";

@@ -26,8 +26,9 @@ class ListingText {
                                                                     const Listing& listing);
 
   // Paths below the sandbox's address ("pics/<item>/<n>_<w>x<h>.jpg"). A few
-  // carry an upper-case ".JPG" and a query, a few are PNG, some are tiny
-  // ("t") or broken ("b").
+  // carry an upper-case ".JPG" and a query, a few are PNG or GIF, most are
+  // landscape, some portrait, a few large (1600 x 1200) and some tiny ("t",
+  // 60 x 40 or 40 x 30); a few are broken ("b").
   static std::vector<std::string> PicturePaths(const std::string& itemId, const Listing& listing);
   static std::string GalleryPath(const std::string& itemId, const Listing& listing);
 

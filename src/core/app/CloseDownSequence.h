@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/app/StepSequence.h"
 
 // The steps run when the main window goes away:
@@ -16,6 +18,11 @@ class TCloseDownSequence {
     FSequence.AddAction(step, std::move(action));
   }
   TStepSequence& Sequence() { return FSequence; }
+
+  // Registers an action that step 1 runs before it deletes the cache folder, in
+  // every close-down from now on: the services that write into the folder (the
+  // picture cache) stop writing there, so the folder goes whole.
+  static void AddCacheFolderWriter(std::function<void()> stop);
 
   // False when nothing ran because the start-up was aborted, or when prefs.ini
   // could not be written (the other steps still run).

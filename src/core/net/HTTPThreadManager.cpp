@@ -248,6 +248,7 @@ void THTTPThreadManager::CancelOwner(TOwner owner) {
   for (int i = 0; i < int(FQueue.size()); ++i)
     if (FQueue[i] && FQueue[i]->Owner == owner && !FQueue[i]->Cancelled) Withdraw(i);
   ReportStatistics();
+  Q_EMIT OwnerCancelled(owner);
 }
 
 void THTTPThreadManager::Cancel(quint64 requestId) {

@@ -159,6 +159,13 @@ class THTTPThreadManager : public QObject {
   // The token refresh: follow redirects, 180 s read time-out, user agent "Quarn".
   static void ConfigurePing(THTTPThreadManager& manager, THTTPThread& worker);
 
+ Q_SIGNALS:
+  // The owner's requests were withdrawn (CancelOwner, UnregisterOwner or the
+  // owner's destruction; during the latter the owner is half destroyed: compare
+  // the pointer, never call it). Services that queue requests for others (the
+  // picture cache) drop what they keep for the owner.
+  void OwnerCancelled(QObject* owner);
+
  private:
   struct TQueueEntry {
     quint8 Priority = 0;
