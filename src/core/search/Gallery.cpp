@@ -89,10 +89,7 @@ void TThumbList::UpdateThumb(const QByteArray& tag) {
     return;
   }
   // The picture is part of the page text: the page is built again in its order.
-  QList<TRow> rows;
-  for (const QByteArray& t : FPageOrder)
-    if (const TThumb* other = FindThumb(t)) rows.append({t, other->FilterHidden});
-  Refresh(rows);
+  Refresh(PageRows());
 }
 
 void TThumbList::HideThumb(const QByteArray& tag) {
@@ -145,10 +142,14 @@ void TThumbList::Refresh() {
     Refresh(RowSource());
     return;
   }
+  Refresh(PageRows());
+}
+
+QList<TThumbList::TRow> TThumbList::PageRows() const {
   QList<TRow> rows;
   for (const QByteArray& tag : FPageOrder)
-    rows.append({tag, FindThumb(tag)->FilterHidden});
-  Refresh(rows);
+    if (const TThumb* thumb = FindThumb(tag)) rows.append({tag, thumb->FilterHidden});
+  return rows;
 }
 
 void TThumbList::Clear() {

@@ -112,6 +112,7 @@ class TThumbList : public QObject {
   void Display(TThumb& thumb, bool shown);
   const QString& Picture(const TThumb& thumb) const;
   void UpdateState(TThumb& thumb);
+  QList<TRow> PageRows() const;  // the inserted thumbnails in page order
 
   TGalleryPage* FPage;
   std::vector<std::unique_ptr<TThumb>> FThumbs;  // arrival order

@@ -326,10 +326,6 @@ int TItemListModel::ColumnOfCaption(const QString& caption) const {
   return -1;
 }
 
-QString TItemListModel::FilterText(const TItemListRow& row, int column) const {
-  return FilterTextAt(row, column, QDateTime());
-}
-
 QString TItemListModel::FilterTextAt(const TItemListRow& row, int column,
                                      const QDateTime& now) const {
   if (column == C::Category && row.Subject)

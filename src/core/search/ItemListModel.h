@@ -136,9 +136,6 @@ class TItemListModel : public QAbstractItemModel {
   // The column a rule names: the first whose caption equals the text in any
   // letter case, skipping the columns that never show a text; -1: none.
   int ColumnOfCaption(const QString& caption) const;
-  // The text a rule tests: the cell text; for the category column the
-  // category's path.
-  QString FilterText(const TItemListRow& row, int column) const;
   // Listing rows a filter hides now.
   int HiddenCount() const { return FHiddenCount; }
 
@@ -204,6 +201,7 @@ class TItemListModel : public QAbstractItemModel {
   void ApplyFilterToRow(TItemListRow& row, const QDateTime& now);
   // The cell text with the clock read once by the caller (invalid: read here when needed).
   QString CellTextAt(const TItemListRow& row, int column, QDateTime now) const;
+  // The text a rule tests: the cell text; for the category column the category's path.
   QString FilterTextAt(const TItemListRow& row, int column, const QDateTime& now) const;
   void ResetFilterOfRow(TItemListRow& row);
 

@@ -18,6 +18,20 @@ void OpenInDefaultBrowser(const QString& address) {
   QDesktopServices::openUrl(QUrl::fromUserInput(address.trimmed()));
 }
 
+QStringList ComboItems(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i)
+    items << box->itemText(i);
+  return items;
+}
+
+void SetComboItems(QComboBox* box, const QStringList& items) {
+  const QString typed = box->currentText();
+  box->clear();
+  box->addItems(items);
+  box->setEditText(typed);
+}
+
 void AddToComboHistory(QComboBox* box, const QString& text) {
   if (!box) return;
   const QString entry = (text.isEmpty() ? box->currentText() : text).trimmed();

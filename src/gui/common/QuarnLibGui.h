@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QAbstractButton;
 class QComboBox;
@@ -16,6 +17,11 @@ void OpenInDefaultBrowser(const QString& address);
 // Adds text (or, when empty, the box's own text), trimmed, at the end of the
 // box's list unless empty or already there (exact comparison).
 void AddToComboHistory(QComboBox* box, const QString& text = QString());
+
+// The texts of the box's list, in order.
+QStringList ComboItems(const QComboBox* box);
+// Replaces the box's list; what is typed in the box stays.
+void SetComboItems(QComboBox* box, const QStringList& items);
 
 // The first installed of the fonts the windows prefer; the application's
 // default font when none is installed.

@@ -666,24 +666,6 @@ void TEBayFrame::CopyStateTo(TEBayFrame* other) {
   other->SetSiteID(FSiteID);
 }
 
-namespace {
-
-QStringList ComboItems(const QComboBox* box) {
-  QStringList items;
-  for (int i = 0; i < box->count(); ++i)
-    items << box->itemText(i);
-  return items;
-}
-
-void SetComboItems(QComboBox* box, const QStringList& items) {
-  const QString typed = box->currentText();
-  box->clear();
-  box->addItems(items);
-  box->setEditText(typed);
-}
-
-}  // namespace
-
 void TEBayFrame::SaveState(const QString& fileName) {
   TIniFile ini(fileName);  // sections of others (gallery, browser) stay
   ini.WriteInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"),
@@ -699,8 +681,8 @@ void TEBayFrame::SaveState(const QString& fileName) {
   const struct {
     const char* File;
     QStringList Lines;
-  } lists[] = {{"STDQuerys.txt", ComboItems(STDQueryEdit).mid(0, kHistoryLimit)},
-               {"Sellers.txt", ComboItems(SellerEdit).mid(0, kHistoryLimit)},
+  } lists[] = {{"STDQuerys.txt", QuarnLibGui::ComboItems(STDQueryEdit).mid(0, kHistoryLimit)},
+               {"Sellers.txt", QuarnLibGui::ComboItems(SellerEdit).mid(0, kHistoryLimit)},
                {"InvertFilters.txt", FFilterPanel->InvertHistory().mid(0, kHistoryLimit)},
                {"AddFilters.txt", FFilterPanel->RuleLines()}};
   for (const auto& list : lists)
@@ -726,9 +708,9 @@ void TEBayFrame::LoadState(const QString& fileName) {
     return TextList::Load(FSettingsFolder + QLatin1String(file), limit);
   };
   if (const QStringList queries = load("STDQuerys.txt", kHistoryLimit); !queries.isEmpty())
-    SetComboItems(STDQueryEdit, queries);
+    QuarnLibGui::SetComboItems(STDQueryEdit, queries);
   if (const QStringList sellers = load("Sellers.txt", kHistoryLimit); !sellers.isEmpty())
-    SetComboItems(SellerEdit, sellers);
+    QuarnLibGui::SetComboItems(SellerEdit, sellers);
   if (const QStringList words = load("InvertFilters.txt", kHistoryLimit); !words.isEmpty())
     FFilterPanel->SetInvertHistory(words);
   if (const QStringList rules = load("AddFilters.txt", 1000); !rules.isEmpty())

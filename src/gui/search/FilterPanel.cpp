@@ -16,6 +16,7 @@
 #include "core/search/ItemListFilter.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/ItemListTexts.h"
+#include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
 
 namespace {
@@ -227,18 +228,12 @@ void TFilterPanel::SetRuleLines(const QStringList& lines) {
 }
 
 QStringList TFilterPanel::InvertHistory() const {
-  QStringList words;
-  for (int i = 0; i < FilterInvertDataCombo->count(); ++i)
-    words << FilterInvertDataCombo->itemText(i);
-  return words;
+  return QuarnLibGui::ComboItems(FilterInvertDataCombo);
 }
 
 void TFilterPanel::SetInvertHistory(const QStringList& words) {
   const QSignalBlocker quiet(FilterInvertDataCombo);
-  const QString typed = FilterInvertDataCombo->currentText();
-  FilterInvertDataCombo->clear();
-  FilterInvertDataCombo->addItems(words);
-  FilterInvertDataCombo->setEditText(typed);
+  QuarnLibGui::SetComboItems(FilterInvertDataCombo, words);
 }
 
 void TFilterPanel::CopyStateTo(TFilterPanel& other) const {
