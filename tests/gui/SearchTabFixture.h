@@ -45,6 +45,10 @@ class SearchTabFixture : public ::testing::Test {
     ASSERT_TRUE(Sandbox->Running());
     QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                 Folder.File(QStringLiteral("common/Lang.ini")));
+    QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/common/galleryTemplate.html"),
+                Folder.File(QStringLiteral("common/galleryTemplate.html")));
+    QFile::copy(QStringLiteral(QUARN_BUILD_DIR "/gfx/no_pix.gif"),
+                Folder.File(QStringLiteral("gfx/no_pix.gif")));
     Folder.Write(QStringLiteral("settings/prefs.ini"),
                  "[Application]\nLanguage=English\n[ItemList]\nSequenceSize=2\n"
                  "[Connection]\n[Network]\nMaxConcurentConnections=30\n"

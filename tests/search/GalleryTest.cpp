@@ -19,6 +19,7 @@ class TRecordingPage : public TGalleryPage {
   }
   void SetDisplay(const QByteArray& tag, bool shown) override { Displayed[tag] = shown; }
   void SetBorder(const QByteArray& tag, const QString& border) override { Borders[tag] = border; }
+  void SetPicture(const QByteArray& tag, const QString& url) override { Pictures[tag] = url; }
 
   // The tags whose fragments are in the body and shown, in page order.
   QStringList ShownTags() const {
@@ -33,6 +34,7 @@ class TRecordingPage : public TGalleryPage {
   QStringList Body;
   QHash<QByteArray, bool> Displayed;
   QHash<QByteArray, QString> Borders;
+  QHash<QByteArray, QString> Pictures;
 };
 
 std::unique_ptr<TThumb> Thumb(const char* tag, const char* small = "/c/s.jpg",

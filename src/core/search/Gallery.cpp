@@ -20,15 +20,20 @@ QString TThumbList::Fragment(const QByteArray& tag, int width, int height, const
   // Item numbers are digits; anything else in a tag must not break out of the page text.
   QString safeTag = QString::fromLatin1(tag);
   safeTag.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_\\-]")));
-  QString safeUrl = url;
-  for (const QChar c : {QLatin1Char('"'), QLatin1Char('\''), QLatin1Char('('), QLatin1Char(')'),
-                        QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('\\')})
-    safeUrl.replace(c, QString::fromLatin1(QUrl::toPercentEncoding(QString(c))));
+  const QString safeUrl = CssUrl(url);
   html.replace(QStringLiteral("%%tag%%"), safeTag);
   html.replace(QStringLiteral("%%width%%"), QString::number(width));
   html.replace(QStringLiteral("%%height%%"), QString::number(height));
   html.replace(QStringLiteral("%%url%%"), safeUrl);
   return html;
+}
+
+QString TThumbList::CssUrl(const QString& url) {
+  QString safe = url;
+  for (const QChar c : {QLatin1Char('"'), QLatin1Char('\''), QLatin1Char('('), QLatin1Char(')'),
+                        QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('\\')})
+    safe.replace(c, QString::fromLatin1(QUrl::toPercentEncoding(QString(c))));
+  return safe;
 }
 
 QString TThumbList::BorderStyle(quint8 state, int size) {
@@ -64,14 +69,17 @@ TThumb* TThumbList::FindThumb(const QByteArray& tag) const {
   return FByTag.value(tag, nullptr);
 }
 
+QString TThumbList::PictureUrl(const TThumb& thumb) const {
+  const QString& picture = Picture(thumb);
+  // Pictures are local files by now; an address still on the net shows the placeholder.
+  return picture.isEmpty() || picture.startsWith(QLatin1String("http"))
+             ? QString::fromLatin1(kNoPicture)
+             : QUrl::fromLocalFile(picture).toString();
+}
+
 void TThumbList::Render(TThumb& thumb) {
   if (!thumb.Inserted) {
-    const QString picture = Picture(thumb);
-    // Pictures are local files by now; an address still on the net shows the placeholder.
-    const QString url = picture.isEmpty() || picture.startsWith(QLatin1String("http"))
-                            ? QString::fromLatin1(kNoPicture)
-                            : QUrl::fromLocalFile(picture).toString();
-    FPage->AppendHtml(Fragment(thumb.Tag, FWidth, FHeight, url));
+    FPage->AppendHtml(Fragment(thumb.Tag, FWidth, FHeight, PictureUrl(thumb)));
     thumb.Inserted = true;
     thumb.Displayed = true;  // a new fragment shows
     FPageOrder << thumb.Tag;
@@ -88,8 +96,14 @@ void TThumbList::UpdateThumb(const QByteArray& tag) {
     Render(*thumb);
     return;
   }
-  // The picture is part of the page text: the page is built again in its order.
-  Refresh(PageRows());
+  // Only the picture of the size shown changes; blanks may become visible.
+  FPage->SetPicture(thumb->Tag, PictureUrl(*thumb));
+  Display(*thumb, WantsVisible(*thumb));
+}
+
+void TThumbList::ShowMessage(const QString& text) {
+  Clear();
+  FPage->AppendHtml(QStringLiteral("<p class=\"message\">%1</p>").arg(text.toHtmlEscaped()));
 }
 
 void TThumbList::HideThumb(const QByteArray& tag) {

@@ -34,6 +34,8 @@ class TGalleryPage {
   virtual void ClearBody() = 0;
   virtual void SetDisplay(const QByteArray& tag, bool shown) = 0;
   virtual void SetBorder(const QByteArray& tag, const QString& border) = 0;
+  // The picture of "tbl_<tag>" (a page address such as a file URL).
+  virtual void SetPicture(const QByteArray& tag, const QString& url) = 0;
 };
 
 // The gallery of a search tab: thumbnails in arrival order or, after
@@ -62,6 +64,8 @@ class TThumbList : public QObject {
   void ShowThumb(const QByteArray& tag);
   // Renders the thumbnail again (its pictures changed).
   void UpdateThumb(const QByteArray& tag);
+  // Empties the gallery and shows a text instead (the gallery is switched off).
+  void ShowMessage(const QString& text);
 
   void SetThumbSize(int width, int height);
   int ThumbWidth() const { return FWidth; }
@@ -97,6 +101,8 @@ class TThumbList : public QObject {
 
   // The page text of one thumbnail.
   static QString Fragment(const QByteArray& tag, int width, int height, const QString& url);
+  // A picture address made safe inside "url(...)" of a style.
+  static QString CssUrl(const QString& url);
   // The border style of a state: "solid <n>px blue|green|purple|red".
   static QString BorderStyle(quint8 state, int size);
 
@@ -111,6 +117,7 @@ class TThumbList : public QObject {
   bool WantsVisible(const TThumb& thumb) const;
   void Display(TThumb& thumb, bool shown);
   const QString& Picture(const TThumb& thumb) const;
+  QString PictureUrl(const TThumb& thumb) const;  // as the page refers to it
   void UpdateState(TThumb& thumb);
   QList<TRow> PageRows() const;  // the inserted thumbnails in page order
 

@@ -24,6 +24,7 @@
 #include "core/app/LanguageTable.h"
 #include "core/app/StartupSequence.h"
 #include "core/net/HTTPThreadManager.h"
+#include "core/net/ImageWrapper.h"
 #include "core/net/NetworkSettings.h"
 #include "core/search/CategoryTreeLookup.h"
 #include "core/shopping/Categories.h"
@@ -503,6 +504,12 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   context.Display = TDisplaySettings::FromConfig(AppCore().Config);
   context.DefaultSiteID = AppCore().Config.DefaultSiteID;
   context.SettingsFolder = AppCore().Folders.SettingsFolder;
+  context.Pictures = &HTTPImageWrapper();
+  context.GalleryTemplate = AppCore().Folders.CommonFolder + QStringLiteral("galleryTemplate.html");
+  const TConfigTable& config = AppCore().Config;
+  context.ThumbSizes = {config.TinyThumbWidth, config.TinyThumbHeight, config.BigThumbWidth,
+                        config.BigThumbHeight};
+  context.ThumbsBorderSize = config.ThumbsBorderSize;
   return context;
 }
 

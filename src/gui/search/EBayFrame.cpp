@@ -11,17 +11,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/app/Clock.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/TextList.h"
+#include "core/search/Gallery.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchSequences.h"
@@ -31,15 +35,18 @@
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
+#include "core/shopping/Site.h"
 #include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/CategoryFinderForm.h"
 #include "gui/search/CategoryTreePanel.h"
 #include "gui/search/FilterPanel.h"
+#include "gui/search/GalleryView.h"
 #include "gui/search/ItemListFrame.h"
 #include "gui/search/SearchOptionsView.h"
 #include "gui/search/SiteSelector.h"
+#include "gui/search/ThumbHintWindow.h"
 
 TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
     : QWidget(parent), FSiteID(context.DefaultSiteID), FSettingsFolder(context.SettingsFolder) {
@@ -52,8 +59,20 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   splitter->setObjectName(QStringLiteral("MainSplitter"));
   auto* left = new QWidget(splitter);
   left->setObjectName(QStringLiteral("ControllerGroupPanel"));
-  left->setMinimumWidth(285);
-  BuildSearchPage(left);
+  left->setMinimumWidth(TGalleryColumnWidths::kMinimumWidth);
+  auto* leftColumn = new QVBoxLayout(left);
+  leftColumn->setContentsMargins(2, 2, 0, 2);
+  ControllerPageControl = new QTabWidget(left);
+  ControllerPageControl->setObjectName(QStringLiteral("ControllerPageControl"));
+  leftColumn->addWidget(ControllerPageControl);
+  EBayControllerTabSheet = new QWidget;
+  EBayControllerTabSheet->setObjectName(QStringLiteral("EBayControllerTabSheet"));
+  BuildSearchPage(EBayControllerTabSheet);
+  ControllerPageControl->addTab(EBayControllerTabSheet, QStringLiteral("#SEARCH"));
+  BuildGalleryPage(context);
+  ControllerPageControl->addTab(GalleryTabSheet, QStringLiteral("#GALLERY"));
+  // The site selector sits at the column's top right, beside the page tabs.
+  ControllerPageControl->setCornerWidget(SiteSelectorButton, Qt::TopRightCorner);
 
   auto* right = new QWidget(splitter);
   auto* rightColumn = new QVBoxLayout(right);
@@ -100,13 +119,15 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   });
 
   BindSession();
+  BindGallery();
   connect(FListView, &TItemListFrame::OnOpenItem, this,
           [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
   FListView->SetDisplaySettings(context.Display);
   FFilterPanel->SetModel(FListView->Model());
   connect(FListView, &TItemListFrame::OnSortStateChange, SortRefreshButton,
           &QToolButton::setEnabled);
-  connect(SortRefreshButton, &QToolButton::clicked, FListView, &TItemListFrame::SortNow);
+  connect(SortRefreshButton, &QToolButton::clicked, this,
+          [this] { SortList(QGuiApplication::keyboardModifiers()); });
   connect(
       FListView->Model(), &TItemListModel::ListModeChanged, this,
       [this](TItemListModel::TListMode mode) { ListModeButtons[size_t(mode)]->setChecked(true); });
@@ -132,8 +153,10 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
 TEBayFrame::~TEBayFrame() {
   // No answer and no list event may reach a tab that is going away; the rows
   // go before the listings they point at.
+  HideThumbHint();
   FSession->disconnect(this);
   FSession->Cancel();
+  FGalleryFeed->CancelRequests();
   FListView->Clear();
   FSession.reset();
 }
@@ -280,8 +303,7 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   SiteSelectorButton = new QToolButton(column);
   SiteSelectorButton->setObjectName(QStringLiteral("SiteSelectorButton"));
   SiteSelectorButton->setToolTip(QStringLiteral("#SITE_SELECTOR_HINT"));
-  SiteSelectorButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  v->addWidget(SiteSelectorButton);
+  SiteSelectorButton->setAutoRaise(true);
   FSiteSelector = new TSiteSelector(SiteSelectorButton, this);
   FSiteSelector->SetSiteID(FSiteID);
   connect(FSiteSelector, &TSiteSelector::OnChange, this, [this](TSiteSelector* s) {
@@ -435,9 +457,12 @@ void TEBayFrame::BindSession() {
   });
   connect(session, &TSearchSession::ItemAdded, this, &TEBayFrame::ItemAdded);
   connect(session, &TSearchSession::Cleared, this, &TEBayFrame::ListCleared);
-  connect(session, &TSearchSession::ItemChanged, this, [this](TSimpleItem* item, TItemChangeKind) {
-    FListView->Model()->ItemChanged(item->ItemID());
-  });
+  connect(session, &TSearchSession::ItemChanged, this,
+          [this](TSimpleItem* item, TItemChangeKind kind) {
+            FListView->Model()->ItemChanged(item->ItemID());
+            // Detail calls bring the pictures the search pages lack.
+            if (kind == TItemChangeKind::Pictures) FGalleryFeed->AddToGallery(*item);
+          });
   connect(session, &TSearchSession::FirstPageReceived, this, &TEBayFrame::FirstPageReceived);
   connect(session, &TSearchSession::PageReceived, this, [this] { UpdateSequenceControls(); });
   connect(session, &TSearchSession::NoResults, this, [this](const QString& text) {
@@ -471,11 +496,17 @@ void TEBayFrame::SearchFinished() {
 
 void TEBayFrame::ItemAdded(int, TSimpleItem* item) {
   FListView->AddItem(item);
+  // A listing without a picture has its blank place in the gallery at once;
+  // the others come when their pictures are known.
+  if (!item->HasPicture()) FGalleryFeed->AddToGallery(*item);
 }
 
 void TEBayFrame::ListCleared() {
   // The rows point at the listings that are about to go.
   FListView->Clear();
+  HideThumbHint();
+  FGalleryFeed->Clear();
+  if (!FGalleryEnabled) Thumbs()->ShowMessage(Translate(QStringLiteral("MSG_GALLERY_DISABLED")));
 }
 
 void TEBayFrame::FirstPageReceived() {
@@ -515,12 +546,20 @@ void TEBayFrame::SearchButtonClick(Qt::KeyboardModifiers modifiers) {
 }
 
 bool TEBayFrame::RunSearchAction(const TSearchAction& action, Qt::KeyboardModifiers modifiers) {
-  if (!FSession->Run(action)) return false;  // the session said why
+  // Decided before the session clears the old results, which clears the gallery.
+  const bool galleryBefore = FGalleryEnabled;
   FGalleryEnabled = !(modifiers & Qt::AltModifier);
+  FGalleryFeed->SetEnabled(FGalleryEnabled);
+  if (!FSession->Run(action)) {  // the session said why
+    FGalleryEnabled = galleryBefore;
+    FGalleryFeed->SetEnabled(galleryBefore);
+    return false;
+  }
   ShowActionInputs();
   SetCaption(CurrentAction()->Kind(), CurrentAction()->Caption());
   UpdateSequenceControls();
   if (Host.AddToHistory) Host.AddToHistory(*CurrentAction());
+  if (FGalleryEnabled) ControllerPageControl->setCurrentWidget(GalleryTabSheet);
   return true;
 }
 
@@ -634,6 +673,7 @@ void TEBayFrame::RefreshSequence() {
 
 void TEBayFrame::CancelSearch() {
   FSession->Cancel();
+  FGalleryFeed->CancelRequests();
   if (FBusy) SetBusy(false);
 }
 
@@ -649,6 +689,7 @@ void TEBayFrame::NavigateItem(const QByteArray& itemID, bool newTab) {
     Host.RecordViewed(*item);
     FListView->Model()->ItemChanged(item->ItemID());  // repaint it green
   }
+  Thumbs()->SetState(itemID, TThumb::Viewed);
 }
 
 void TEBayFrame::CopyStateTo(TEBayFrame* other) {
@@ -663,6 +704,11 @@ void TEBayFrame::CopyStateTo(TEBayFrame* other) {
     QuarnLibGui::AddToComboHistory(other->STDQueryEdit, STDQueryEdit->itemText(i));
   for (int i = 0; i < SellerEdit->count(); ++i)
     QuarnLibGui::AddToComboHistory(other->SellerEdit, SellerEdit->itemText(i));
+  if (GalleryShowBlankImagesButton->isChecked()) other->SetGalleryShowBlanks(true);
+  if (Thumbs()->LargeMode()) {
+    other->FGalleryWidths = FGalleryWidths;
+    other->SetGalleryLarge(true);
+  }
   other->SetSiteID(FSiteID);
 }
 
@@ -670,6 +716,9 @@ void TEBayFrame::SaveState(const QString& fileName) {
   TIniFile ini(fileName);  // sections of others (gallery, browser) stay
   ini.WriteInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"),
                    MainSplitter->sizes().value(0));
+  ini.WriteBool(QStringLiteral("Gallery"), QStringLiteral("ShowBlanks"),
+                GalleryShowBlankImagesButton->isChecked());
+  ini.WriteBool(QStringLiteral("Gallery"), QStringLiteral("BigThumbs"), Thumbs()->LargeMode());
   PanelStack->SaveState(ini);
   FListView->SaveColumns(ini);
   QString error;
@@ -701,6 +750,13 @@ void TEBayFrame::LoadState(const QString& fileName) {
     if (total > left) sizes[1] = total - left;
     MainSplitter->setSizes(sizes);
   }
+  if (ini.ReadBool(QStringLiteral("Gallery"), QStringLiteral("ShowBlanks"), false))
+    SetGalleryShowBlanks(true);
+  if (ini.ReadBool(QStringLiteral("Gallery"), QStringLiteral("BigThumbs"), false)) {
+    FGalleryWidths.SmallWidth = TGalleryColumnWidths::kMinimumWidth;
+    FGalleryWidths.LargeWidth = LeftColumnWidth();
+    SetGalleryLarge(true);
+  }
   PanelStack->LoadState(ini);
   FListView->LoadColumns(ini);
   if (FSettingsFolder.isEmpty()) return;
@@ -715,4 +771,221 @@ void TEBayFrame::LoadState(const QString& fileName) {
     FFilterPanel->SetInvertHistory(words);
   if (const QStringList rules = load("AddFilters.txt", 1000); !rules.isEmpty())
     FFilterPanel->SetRuleLines(rules);
+}
+
+// ---- the gallery -----------------------------------------------------------
+
+namespace {
+
+QIcon GalleryIcon(int kind) {
+  return ToolIcon([kind](QPainter& p) {
+    switch (kind) {
+      case 0:  // small thumbnails
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < 3; ++x)
+            p.drawRect(QRectF(1.5 + x * 4.7, 1.5 + y * 4.7, 3.2, 3.2));
+        break;
+      case 1:  // large thumbnails
+        p.drawRect(QRectF(1.5, 1.5, 13, 9.5));
+        p.drawLine(QPointF(1.5, 13.5), QPointF(14.5, 13.5));
+        break;
+      case 2:  // thumbnails without a picture too
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.drawLine(QPointF(1.5, 13.5), QPointF(14.5, 2.5));
+        break;
+      default:  // the list's order
+        p.drawLine(QPointF(3, 2), QPointF(3, 14));
+        p.drawLine(QPointF(1, 11), QPointF(3, 14));
+        p.drawLine(QPointF(5, 11), QPointF(3, 14));
+        for (int i = 0; i < 3; ++i)
+          p.drawRect(QRectF(7.5, 1.5 + i * 4.7, 7, 3.2));
+    }
+  });
+}
+
+}  // namespace
+
+void TEBayFrame::BuildGalleryPage(const TContext& context) {
+  GalleryTabSheet = new QWidget;
+  GalleryTabSheet->setObjectName(QStringLiteral("GalleryTabSheet"));
+  auto* v = new QVBoxLayout(GalleryTabSheet);
+  v->setContentsMargins(0, 2, 0, 0);
+  v->setSpacing(2);
+  auto* tools = new QHBoxLayout;
+  tools->setContentsMargins(2, 0, 2, 0);
+  const auto tool = [this, tools](const char* name, const char* hint, int icon, bool checkable) {
+    auto* b = new QToolButton(GalleryTabSheet);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(QLatin1Char('#') + QLatin1String(hint));
+    b->setIcon(GalleryIcon(icon));
+    b->setAutoRaise(true);
+    b->setCheckable(checkable);
+    tools->addWidget(b);
+    return b;
+  };
+  GalleryTinyThumbsButton = tool("GalleryTinyThumbsButton", "GALLERY_TINY_THUMBS_HINT", 0, true);
+  GalleryBigThumbsButton = tool("GalleryBigThumbsButton", "GALLERY_BIG_THUMBS_HINT", 1, true);
+  auto* sizes = new QButtonGroup(this);
+  sizes->setExclusive(true);
+  sizes->addButton(GalleryTinyThumbsButton);
+  sizes->addButton(GalleryBigThumbsButton);
+  GalleryTinyThumbsButton->setChecked(true);
+  GalleryShowBlankImagesButton =
+      tool("GalleryShowBlankImagesButton", "GALLERY_DISPLAY_BLANK_THUMBS_HINT", 2, true);
+  GallerySortRefreshButton =
+      tool("GallerySortRefreshButton", "GALLERY_SORT_REFRESH_HINT", 3, false);
+  tools->addStretch(1);
+  v->addLayout(tools);
+
+  FThumbSizes = context.ThumbSizes;
+  FGalleryView = new TGalleryView(context.GalleryTemplate, GalleryTabSheet);
+  v->addWidget(FGalleryView, 1);
+  TThumbList* thumbs = FGalleryView->Thumbs();
+  thumbs->SetThumbSize(FThumbSizes.TinyWidth, FThumbSizes.TinyHeight);
+  thumbs->SetBorderSize(context.ThumbsBorderSize);
+  FGalleryFeed = new TGalleryFeed(*thumbs, context.Pictures, this);
+  FGalleryFeed->SetSizes(FThumbSizes);
+
+  connect(GalleryTinyThumbsButton, &QToolButton::clicked, this, [this] { SetGalleryLarge(false); });
+  connect(GalleryBigThumbsButton, &QToolButton::clicked, this, [this] { SetGalleryLarge(true); });
+  connect(GalleryShowBlankImagesButton, &QToolButton::toggled, this,
+          [this](bool on) { SetGalleryShowBlanks(on); });
+  connect(GallerySortRefreshButton, &QToolButton::clicked, thumbs,
+          qOverload<>(&TThumbList::Refresh));
+}
+
+TThumbList* TEBayFrame::Thumbs() const {
+  return FGalleryView->Thumbs();
+}
+
+void TEBayFrame::BindGallery() {
+  TThumbList* thumbs = Thumbs();
+  TItemListModel* model = FListView->Model();
+  FGalleryFeed->IsRowHidden = [model](const QByteArray& id) {
+    const TItemListRow* row = model->RowOf(id);
+    return row && row->Hidden;
+  };
+  thumbs->RowSource = [model] {
+    QList<TThumbList::TRow> rows;
+    model->ForEachRow([&rows](TItemListRow& row) {
+      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.Hidden});
+    });
+    return rows;
+  };
+  thumbs->OnThumbState = [this](const TThumb& thumb, quint8 current) {
+    return ThumbState(thumb.Tag, current);
+  };
+  connect(thumbs, &TThumbList::ThumbClicked, this,
+          [this](const QByteArray& tag) { NavigateItem(tag, false); });
+  connect(thumbs, &TThumbList::ThumbHovered, this, &TEBayFrame::ShowThumbHint);
+  connect(thumbs, &TThumbList::ThumbLeft, this, &TEBayFrame::HideThumbHint);
+  connect(FGalleryView, &TGalleryView::ThumbContextMenu, this,
+          [this](const QByteArray& tag, const QPoint& at) {
+            HideThumbHint();
+            OpenItemContextMenu(tag, at);
+          });
+  connect(FGalleryFeed, &TGalleryFeed::ProgressChanged, this,
+          [this](int percent) { Status().ImageProgress = percent; });
+  connect(model, &TItemListModel::FilterChanged, this, &TEBayFrame::SyncThumbsWithFilter);
+  connect(FListView, &TItemListFrame::OnSortStateChange, this, [this](bool outOfOrder) {
+    // A header click with Ctrl held orders the gallery as well.
+    if (!outOfOrder && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+      Thumbs()->Refresh();
+  });
+  connect(MainSplitter, &QSplitter::splitterMoved, this, [this] {
+    const int kept = FGalleryWidths.Moved(LeftColumnWidth(), Thumbs()->LargeMode());
+    if (kept != LeftColumnWidth()) SetLeftColumnWidth(kept);
+  });
+  // The hint belongs to the gallery under the mouse: it goes with the page.
+  connect(ControllerPageControl, &QTabWidget::currentChanged, this, &TEBayFrame::HideThumbHint);
+}
+
+quint8 TEBayFrame::ThumbState(const QByteArray& itemID, quint8 current) const {
+  if (Host.IsFavorite && Host.IsFavorite(itemID)) return TThumb::Watched;
+  if (Host.IsViewed && Host.IsViewed(itemID)) return TThumb::Viewed;
+  if (const TItemListRow* row = FListView->RowOf(itemID); row && row->ListedBefore)
+    return TThumb::ListedBefore;
+  return current;
+}
+
+void TEBayFrame::SyncThumbsWithFilter() {
+  TThumbList* thumbs = Thumbs();
+  FListView->Model()->ForEachRow([thumbs](TItemListRow& row) {
+    if (!row.IsListing() || !row.Subject) return;
+    if (row.Hidden)
+      thumbs->HideThumb(row.Subject->ItemID());
+    else
+      thumbs->ShowThumb(row.Subject->ItemID());
+  });
+}
+
+int TEBayFrame::LeftColumnWidth() const {
+  return MainSplitter->sizes().value(0);
+}
+
+void TEBayFrame::SetLeftColumnWidth(int width) {
+  QList<int> sizes = MainSplitter->sizes();
+  if (sizes.size() < 2) return;
+  const int total = sizes[0] + sizes[1];
+  sizes[0] = width;
+  sizes[1] = std::max(0, total - width);
+  MainSplitter->setSizes(sizes);
+}
+
+void TEBayFrame::SetGalleryLarge(bool large) {
+  TThumbList* thumbs = Thumbs();
+  (large ? GalleryBigThumbsButton : GalleryTinyThumbsButton)->setChecked(true);
+  const int current = LeftColumnWidth();
+  int width = current;
+  if (large) {
+    // Room for one large thumbnail beside the scroll bar and the frame.
+    const int minimum = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + FThumbSizes.BigWidth +
+                        2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 15;
+    width = FGalleryWidths.ToLarge(current, minimum);
+    thumbs->SetThumbSize(FThumbSizes.BigWidth, FThumbSizes.BigHeight);
+  } else {
+    width = FGalleryWidths.ToSmall(current);
+    thumbs->SetThumbSize(FThumbSizes.TinyWidth, FThumbSizes.TinyHeight);
+  }
+  if (width != current) SetLeftColumnWidth(width);
+  thumbs->SetLargeMode(large);
+  thumbs->Refresh();
+}
+
+void TEBayFrame::SetGalleryShowBlanks(bool show) {
+  if (GalleryShowBlankImagesButton->isChecked() != show)
+    GalleryShowBlankImagesButton->setChecked(show);  // comes back through toggled
+  else
+    Thumbs()->SetShowBlanks(show);
+}
+
+void TEBayFrame::SortList(Qt::KeyboardModifiers modifiers) {
+  FListView->SortNow();
+  if (modifiers & Qt::ControlModifier) Thumbs()->Refresh();
+}
+
+void TEBayFrame::ShowThumbHint(const QByteArray& itemID) {
+  // Only for the window the user works in.
+  if (!window()->isActiveWindow()) return;
+  const TItemListRow* row = FListView->RowOf(itemID);
+  if (!row || !row->Subject) return;
+  const TItemListModel* model = FListView->Model();
+  const TThumbHintContent content = TThumbHintContent::Build(
+      *row->Subject, row->Subject->Site ? row->Subject->Site->SiteID : FSiteID,
+      QuarnClock::NowEBayOrLocal(), model->Locale(), model->DisplaySettings(), model->Lookup());
+  QPointer<TEBayFrame> self(this);
+  FGalleryView->RequestThumbRect(itemID, [self, itemID, content](const QRect& rect) {
+    // The mouse may have moved on while the page answered.
+    if (!self || rect.isEmpty() || self->Thumbs()->HoveredTag() != itemID) return;
+    TGalleryView* view = self->FGalleryView;
+    const int top = std::max(rect.top(), 0);  // not above the gallery
+    TThumbHint* hint = TThumbHint::Instance();
+    hint->SetContent(content);
+    hint->ShowAt(view->mapToGlobal(QPoint(rect.left() + rect.width() + 3, top)));
+  });
+}
+
+void TEBayFrame::HideThumbHint() {
+  TThumbHint* hint = TThumbHint::Instance();
+  if (hint->isVisible()) hint->hide();
 }

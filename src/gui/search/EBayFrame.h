@@ -7,6 +7,7 @@
 
 #include "core/search/DisplaySettings.h"
 #include "core/search/FrameStatus.h"
+#include "core/search/GalleryFeed.h"
 #include "core/search/SearchSession.h"
 #include "core/shopping/SearchKind.h"
 
@@ -28,6 +29,9 @@ class TCategoryTreePanel;
 class TFilterPanel;
 class TSearchOptionsView;
 class TPanelStack;
+class TGalleryView;
+class TThumbList;
+class THTTPImageWrapper;
 
 // A search tab. The main window holds several in its tab strip; each owns its
 // inputs, its search session and its result list. It turns the inputs into a
@@ -46,6 +50,12 @@ class TEBayFrame : public QWidget {
     // Where the input histories and filter lists live (with a trailing "/");
     // empty: they are kept only while the tab lives.
     QString SettingsFolder;
+    // The gallery: the picture cache its thumbnails come from (nullptr: none),
+    // the page it shows them in, their two sizes and their border width.
+    THTTPImageWrapper* Pictures = nullptr;
+    QString GalleryTemplate;
+    TThumbSizes ThumbSizes;
+    int ThumbsBorderSize = 2;
   };
 
   // Input histories are kept to this many entries.
@@ -61,6 +71,7 @@ class TEBayFrame : public QWidget {
     std::function<void(const QByteArray& itemID)> AddListed;
     std::function<bool(const QByteArray& itemID)> IsViewed;
     std::function<void(const TSearchAction& action)> AddToSavedSearches;
+    std::function<bool(const QByteArray& itemID)> IsFavorite;
   };
 
   explicit TEBayFrame(const TContext& context, QWidget* parent = nullptr);
@@ -107,6 +118,17 @@ class TEBayFrame : public QWidget {
   // Opens the category finder for this tab (the category search box's button).
   void FindCategory();
   TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
+  TGalleryView* GalleryView() const { return FGalleryView; }
+  TThumbList* Thumbs() const;
+  TGalleryFeed* GalleryFeed() const { return FGalleryFeed; }
+  // The gallery's thumbnail size: large or small (the two size buttons).
+  void SetGalleryLarge(bool large);
+  void SetGalleryShowBlanks(bool show);
+  // Sorts the list; with Ctrl the gallery takes the list's order too.
+  void SortList(Qt::KeyboardModifiers modifiers);
+  // Shows the hint of a gallery thumbnail beside it (the mouse rests on it).
+  void ShowThumbHint(const QByteArray& itemID);
+  void HideThumbHint();
   TFilterPanel* FilterPanel() const { return FFilterPanel; }
 
   void RunSequence(int n);
@@ -127,6 +149,13 @@ class TEBayFrame : public QWidget {
   virtual void LoadState(const QString& fileName);
 
   // The widgets, by their component names.
+  QTabWidget* ControllerPageControl;  // the left column: search and gallery pages
+  QWidget* EBayControllerTabSheet;
+  QWidget* GalleryTabSheet;
+  QToolButton* GalleryTinyThumbsButton;
+  QToolButton* GalleryBigThumbsButton;
+  QToolButton* GalleryShowBlankImagesButton;
+  QToolButton* GallerySortRefreshButton;
   QToolButton* SiteSelectorButton;
   TPanelStack* PanelStack;
   QSplitter* MainSplitter;  // the left column and the result list
@@ -171,6 +200,12 @@ class TEBayFrame : public QWidget {
  private:
   void BuildSearchPage(QWidget* column);
   void BuildListTools(QWidget* column);
+  void BuildGalleryPage(const TContext& context);
+  void BindGallery();
+  quint8 ThumbState(const QByteArray& itemID, quint8 current) const;
+  void SyncThumbsWithFilter();
+  int LeftColumnWidth() const;
+  void SetLeftColumnWidth(int width);
   void BindSession();
   void ShowActionInputs();
   void ShowRequestInputs(const TBaseSearchRequest* request);
@@ -185,6 +220,10 @@ class TEBayFrame : public QWidget {
   TSiteSelector* FSiteSelector = nullptr;
   TCategoryTreePanel* FCategoryPanel = nullptr;
   TFilterPanel* FFilterPanel = nullptr;
+  TGalleryView* FGalleryView = nullptr;
+  TGalleryFeed* FGalleryFeed = nullptr;
+  TThumbSizes FThumbSizes;
+  TGalleryColumnWidths FGalleryWidths;
   int FSiteID = 77;
   QString FSettingsFolder;
   bool FGalleryEnabled = true;

@@ -82,3 +82,29 @@ void TGalleryView::SetDisplay(const QByteArray& tag, bool shown) {
 void TGalleryView::SetBorder(const QByteArray& tag, const QString& border) {
   Queue(ElementScript("tbl_", tag, QStringLiteral("e.style.border=%1;").arg(Literal(border))));
 }
+
+void TGalleryView::SetPicture(const QByteArray& tag, const QString& url) {
+  Queue(ElementScript(
+      "tbl_", tag,
+      QStringLiteral("var c=e.rows[0]&&e.rows[0].cells[0];if(c)c.style.backgroundImage=%1;")
+          .arg(Literal(QStringLiteral("url(") + TThumbList::CssUrl(url) + QLatin1Char(')')))));
+}
+
+void TGalleryView::RequestThumbRect(const QByteArray& tag, std::function<void(const QRect&)> done) {
+  const QString script =
+      QStringLiteral(
+          "(function(){var e=document.getElementById(%1);if(!e)return null;"
+          "var r=e.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})();")
+          .arg(Literal(QStringLiteral("tbl_") + QString::fromLatin1(tag)));
+  const qreal zoom = zoomFactor();
+  page()->runJavaScript(script, [done = std::move(done), zoom](const QVariant& answer) {
+    const QVariantList r = answer.toList();
+    if (r.size() != 4) {
+      done(QRect());
+      return;
+    }
+    done(QRectF(r[0].toDouble() * zoom, r[1].toDouble() * zoom, r[2].toDouble() * zoom,
+                r[3].toDouble() * zoom)
+             .toAlignedRect());
+  });
+}

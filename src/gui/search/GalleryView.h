@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWebEngineView>
+#include <functional>
 
 #include "core/search/Gallery.h"
 
@@ -21,11 +22,16 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   // The script text still waiting for the page (tests, diagnostics).
   int PendingScripts() const { return int(FPending.size()); }
 
+  // The element "tbl_<tag>" in the view's coordinates, handed to done once
+  // the page has answered (an empty rectangle: no such element).
+  void RequestThumbRect(const QByteArray& tag, std::function<void(const QRect&)> done);
+
   // TGalleryPage
   void AppendHtml(const QString& html) override;
   void ClearBody() override;
   void SetDisplay(const QByteArray& tag, bool shown) override;
   void SetBorder(const QByteArray& tag, const QString& border) override;
+  void SetPicture(const QByteArray& tag, const QString& url) override;
 
  Q_SIGNALS:
   // The right mouse button on a thumbnail.
