@@ -2,16 +2,18 @@
 #
 #   SiteData/Categories.xml  the category trees of the 25 sites (tools/gen_categories.py)
 #   common/CountryList.xml   the countries, from the iso-codes package (tools/gen_countries.py)
+#   gfx/no_pix.gif           the gallery's picture for a listing without one, rendered
+#                            from tools/flagrender/no_pix.svg by quarn-flagrender
 #   quarn_flag_resources     the sites' flags as Qt resources ":/SITE_<id>", rendered from
 #                            the iso-flags-svg package by quarn-flagrender
 #
-# The two XML files land in the program folder beside what program_folder
-# copies from data/; data/ must not carry files of the same names, or the copy
-# would overwrite what was generated.
+# The XML files and the GIF land in the program folder beside what
+# program_folder copies from data/; data/ must not carry files of the same
+# names, or the copy would overwrite what was generated.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(generated SiteData/Categories.xml common/CountryList.xml)
+foreach(generated SiteData/Categories.xml common/CountryList.xml gfx/no_pix.gif)
   if(EXISTS ${CMAKE_SOURCE_DIR}/data/${generated})
     message(FATAL_ERROR "data/${generated} is generated at build time; remove it from data/")
   endif()
@@ -54,7 +56,32 @@ add_custom_command(
   COMMENT "Generating common/CountryList.xml"
   VERBATIM)
 
-add_custom_target(quarn_program_data ALL DEPENDS ${QUARN_CATEGORIES_XML} ${QUARN_COUNTRY_LIST_XML})
+# The picture renderer -------------------------------------------------------
+
+# quarn-flagrender is a build tool, kept in tools/ of the build folder rather
+# than beside the program; so are the flags it renders for the resources.
+add_executable(quarn-flagrender ${CMAKE_SOURCE_DIR}/tools/flagrender/main.cpp)
+set_target_properties(quarn-flagrender PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools
+                                                  AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+# libvips writes the GIFs.
+target_link_libraries(quarn-flagrender PRIVATE Qt6::Gui Qt6::Svg PkgConfig::VIPS)
+
+# The gallery's placeholder picture -----------------------------------------
+
+# galleryTemplate.html (in common/) shows "../gfx/no_pix.gif" for a listing
+# without a picture; the cells it is centred in are 120 x 90 or larger.
+set(QUARN_NO_PIX_SVG ${CMAKE_SOURCE_DIR}/tools/flagrender/no_pix.svg)
+set(QUARN_NO_PIX_GIF ${CMAKE_BINARY_DIR}/gfx/no_pix.gif)
+add_custom_command(
+  OUTPUT ${QUARN_NO_PIX_GIF}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gfx
+  COMMAND quarn-flagrender --size 120x90 ${QUARN_NO_PIX_SVG} ${QUARN_NO_PIX_GIF}
+  DEPENDS quarn-flagrender ${QUARN_NO_PIX_SVG}
+  COMMENT "Rendering gfx/no_pix.gif"
+  VERBATIM)
+
+add_custom_target(quarn_program_data ALL
+  DEPENDS ${QUARN_CATEGORIES_XML} ${QUARN_COUNTRY_LIST_XML} ${QUARN_NO_PIX_GIF})
 # A program folder is complete only with the generated files.
 if(TARGET program_folder)
   add_dependencies(program_folder quarn_program_data)
@@ -67,13 +94,6 @@ if(NOT EXISTS ${QUARN_FLAGS_SVG_DIR}/de.svg)
   message(FATAL_ERROR
     "${QUARN_FLAGS_SVG_DIR} not found: install the package iso-flags-svg (scripts/bootstrap)")
 endif()
-
-# quarn-flagrender and the pictures it renders are build tools and their
-# output, kept in tools/ of the build folder rather than beside the program.
-add_executable(quarn-flagrender ${CMAKE_SOURCE_DIR}/tools/flagrender/main.cpp)
-set_target_properties(quarn-flagrender PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools
-                                                  AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-target_link_libraries(quarn-flagrender PRIVATE Qt6::Gui Qt6::Svg)
 
 # Every site but eBay Motors (100), and the country whose flag it shows.
 set(QUARN_SITE_FLAGS

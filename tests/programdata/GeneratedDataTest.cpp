@@ -2,11 +2,15 @@
 // build folder: complete, well-formed and of the sizes the program and
 // quarn-sandbox are made for; the category trees named as each site's eBay
 // names its categories, in order, and the same on every run of the generator.
+// The gallery's gfx/no_pix.gif: a real GIF of a thumbnail's size, a grey
+// drawing in the middle of a light grey picture, the same bytes every run.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,6 +27,7 @@ namespace {
 
 const char* kCategories = QUARN_BUILD_DIR "/SiteData/Categories.xml";
 const char* kCountries = QUARN_BUILD_DIR "/common/CountryList.xml";
+const char* kNoPicture = QUARN_BUILD_DIR "/gfx/no_pix.gif";
 
 bool Named(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE &&
@@ -421,6 +426,82 @@ TEST(GeneratedCountries, TheCountriesOfTheSitesPointAtTheirSites) {
     }
   }
   EXPECT_EQ(found, sites);
+}
+
+// The page asks for the placeholder by its .gif name: it has to be a GIF, not
+// a PNG under that name, and fill a 120 x 90 cell.
+TEST(GeneratedPlaceholder, IsAThumbnailSizedGif) {
+  QFile file(QString::fromLatin1(kNoPicture));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kNoPicture;
+  EXPECT_TRUE(file.read(4) == "GIF8");
+  file.close();
+  QImageReader reader(QString::fromLatin1(kNoPicture));
+  EXPECT_EQ(reader.format(), "gif");
+  const QImage picture = reader.read();
+  ASSERT_FALSE(picture.isNull()) << reader.errorString().toStdString();
+  EXPECT_EQ(picture.size(), QSize(120, 90));
+}
+
+// Neutral and language-free: only greys, a light opaque background that sets
+// the cell apart from the white page, and a clearly darker drawing that sits
+// in the middle with room around it.
+TEST(GeneratedPlaceholder, IsAGreyDrawingInTheMiddleOfLightGrey) {
+  const QImage picture =
+      QImage(QString::fromLatin1(kNoPicture)).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(picture.size(), QSize(120, 90));
+  const QRgb background = picture.pixel(0, 0);
+  EXPECT_GE(qGray(background), 0xD8);
+  EXPECT_LT(qGray(background), 0xFA);
+  int coloured = 0, transparent = 0, drawn = 0;
+  int darkest = 255;
+  QRect drawing;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb p = picture.pixel(x, y);
+      if (qAlpha(p) != 255) ++transparent;
+      if (std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)}) > 6)
+        ++coloured;
+      darkest = std::min(darkest, qGray(p));
+      if (qGray(p) < qGray(background) - 40) {
+        ++drawn;
+        drawing |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  EXPECT_EQ(transparent, 0);
+  EXPECT_EQ(coloured, 0);
+  // A line drawing: a few hundred dark pixels, none of them black.
+  EXPECT_GE(drawn, 300);
+  EXPECT_LE(drawn, 120 * 90 / 4);
+  EXPECT_GE(darkest, 0x60);
+  for (const QPoint corner : {QPoint(119, 0), QPoint(0, 89), QPoint(119, 89)})
+    EXPECT_EQ(picture.pixel(corner), background) << corner.x() << "," << corner.y();
+  EXPECT_NEAR(drawing.center().x(), 60, 6);
+  EXPECT_NEAR(drawing.center().y(), 45, 6);
+  EXPECT_TRUE(QRect(12, 9, 96, 72).contains(drawing))
+      << drawing.x() << "," << drawing.y() << " " << drawing.width() << "x" << drawing.height();
+  EXPECT_GE(drawing.width(), 40);
+  EXPECT_GE(drawing.height(), 30);
+}
+
+// The build's picture is what the renderer writes on any run.
+TEST(GeneratedPlaceholder, TheRendererWritesTheSameBytesEveryRun) {
+  QFile built(QString::fromLatin1(kNoPicture));
+  ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+  const QByteArray expected = built.readAll();
+  QTemporaryDir dir;
+  for (int run = 1; run <= 2; ++run) {
+    const QString out = dir.filePath(QStringLiteral("no_pix-%1.gif").arg(run));
+    QProcess render;
+    render.start(QStringLiteral(QUARN_FLAGRENDER),
+                 {QStringLiteral("--size"), QStringLiteral("120x90"),
+                  QStringLiteral(QUARN_SOURCE_DIR "/tools/flagrender/no_pix.svg"), out});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == expected) << "run " << run;
+  }
 }
 
 }  // namespace

@@ -1,19 +1,27 @@
-// quarn-flagrender: renders SVG flags into small PNG pictures at build time.
+// quarn-flagrender: renders SVG pictures into small PNG or GIF files at build
+// time: the site flags and the gallery's placeholder for a listing without a
+// picture.
 //
-//   quarn-flagrender [--size WxH] SVG PNG [SVG PNG ...]
+//   quarn-flagrender [--size WxH] SVG OUT [SVG OUT ...]
 //
 // Each SVG is stretched to fill the whole picture (the 4:3 flags become 30 x 18
 // pictures without borders). It is drawn at four times the size with
 // antialiasing and then scaled down smoothly, so thin stripes and small stars
-// stay soft instead of breaking up into single pixels. The same input gives
+// stay soft instead of breaking up into single pixels. An OUT ending in ".gif"
+// is written as an opaque GIF through libvips (the gallery's page asks for
+// gfx/no_pix.gif by that name), anything else as PNG. The same input gives
 // the same bytes. Nothing here needs a window system, so there is no
 // application object: no display, no platform plugin.
+#include <vips/vips8>
+
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,7 +39,47 @@ bool ParseSize(const QString& text, QSize& size) {
   return true;
 }
 
-bool Render(const QString& svgPath, const QString& pngPath, QSize size, QString& error) {
+bool SaveGif(const QImage& image, const QString& gifPath, QString& error) {
+  static const bool started = [] {
+    if (VIPS_INIT("quarn-flagrender") != 0) return false;
+    // One thread and no operation cache: nothing may depend on the machine.
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    return true;
+  }();
+  if (!started) {
+    error = QStringLiteral("cannot start libvips: %1").arg(QString::fromUtf8(vips_error_buffer()));
+    return false;
+  }
+  // A GIF pixel is either there or not: the picture goes onto white first,
+  // which is also what the gallery's cells are.
+  QImage rgb(image.size(), QImage::Format_RGB888);
+  rgb.fill(Qt::white);
+  {
+    QPainter painter(&rgb);
+    painter.drawImage(0, 0, image);
+  }
+  // QImage pads its lines to four bytes; libvips wants them packed.
+  const int w = rgb.width(), h = rgb.height();
+  std::vector<unsigned char> pixels(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(pixels.data() + size_t(y) * w * 3, rgb.constScanLine(y), size_t(w) * 3);
+  try {
+    vips::VImage picture =
+        vips::VImage::new_from_memory(pixels.data(), pixels.size(), w, h, 3, VIPS_FORMAT_UCHAR);
+    // No dithering: the few antialiased shades of a drawing fit the palette,
+    // and a smooth edge should not turn into noise.
+    picture.gifsave(
+        gifPath.toLocal8Bit().constData(),
+        vips::VImage::option()->set("strip", true)->set("dither", 0.0)->set("effort", 10));
+  } catch (const vips::VError& e) {
+    error = QStringLiteral("cannot write %1: %2").arg(gifPath, QString::fromUtf8(e.what()));
+    return false;
+  }
+  return true;
+}
+
+bool Render(const QString& svgPath, const QString& outPath, QSize size, QString& error) {
   QSvgRenderer svg(svgPath);
   if (!svg.isValid()) {
     error = QStringLiteral("cannot read %1").arg(svgPath);
@@ -54,10 +102,12 @@ bool Render(const QString& svgPath, const QString& pngPath, QSize size, QString&
       if (qAlpha(line[x]) >= 128) line[x] |= 0xFF000000u;
     }
   }
+  if (outPath.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+    return SaveGif(small, outPath, error);
   small.setDotsPerMeterX(kDotsPerMeter);
   small.setDotsPerMeterY(kDotsPerMeter);
-  if (!small.save(pngPath, "PNG")) {
-    error = QStringLiteral("cannot write %1").arg(pngPath);
+  if (!small.save(outPath, "PNG")) {
+    error = QStringLiteral("cannot write %1").arg(outPath);
     return false;
   }
   return true;
@@ -78,7 +128,7 @@ int main(int argc, char** argv) {
     args = args.mid(2);
   }
   if (args.isEmpty() || args.size() % 2 != 0) {
-    std::fputs("usage: quarn-flagrender [--size WxH] SVG PNG [SVG PNG ...]\n", stderr);
+    std::fputs("usage: quarn-flagrender [--size WxH] SVG OUT [SVG OUT ...]\n", stderr);
     return 2;
   }
   for (int i = 0; i < args.size(); i += 2) {

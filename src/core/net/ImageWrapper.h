@@ -127,6 +127,9 @@ class THTTPImageWrapper : public QObject {
   // close-down before the cache folder goes.
   void Close();
   bool IsClosed() const { return FClosed; }
+  // Takes requests again after Close: the program's window opens anew in the
+  // same process (a new run of the start-up).
+  void Open() { FClosed = false; }
 
   // --- file names ---
   // MD5 of the address text as 32 lower-case hexadecimal digits.

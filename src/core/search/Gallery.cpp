@@ -19,7 +19,8 @@ QString TThumbList::Fragment(const QByteArray& tag, int width, int height, const
       "&nbsp;</span>");
   // Item numbers are digits; anything else in a tag must not break out of the page text.
   QString safeTag = QString::fromLatin1(tag);
-  safeTag.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_\\-]")));
+  static const QRegularExpression kUnsafe(QStringLiteral("[^A-Za-z0-9_\\-]"));
+  safeTag.remove(kUnsafe);
   const QString safeUrl = CssUrl(url);
   html.replace(QStringLiteral("%%tag%%"), safeTag);
   html.replace(QStringLiteral("%%width%%"), QString::number(width));

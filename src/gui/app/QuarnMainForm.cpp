@@ -89,6 +89,8 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   setObjectName(QStringLiteral("QuarnMainForm"));
   resize(1100, 760);
   ListingSource_ = std::make_shared<TShoppingListingSource>(HTTPThreadManager());
+  // A close-down before this one (of an earlier window) closed the picture cache.
+  HTTPImageWrapper().Open();
   SearchTabFactory = [](QWidget* p, const TEBayFrame::TContext& context) {
     return new TEBayFrame(context, p);
   };

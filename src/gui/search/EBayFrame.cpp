@@ -123,6 +123,7 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   connect(FListView, &TItemListFrame::OnOpenItem, this,
           [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
   FListView->SetDisplaySettings(context.Display);
+  FListView->SetPictureCache(context.Pictures);
   FFilterPanel->SetModel(FListView->Model());
   connect(FListView, &TItemListFrame::OnSortStateChange, SortRefreshButton,
           &QToolButton::setEnabled);
@@ -496,9 +497,10 @@ void TEBayFrame::SearchFinished() {
 
 void TEBayFrame::ItemAdded(int, TSimpleItem* item) {
   FListView->AddItem(item);
-  // A listing without a picture has its blank place in the gallery at once;
-  // the others come when their pictures are known.
-  if (!item->HasPicture()) FGalleryFeed->AddToGallery(*item);
+  // A listing without a picture has its blank place in the gallery at once, as
+  // has one whose picture the search page named; the others come when the
+  // detail calls bring their pictures.
+  if (!item->HasPicture() || !item->PictureURLs.isEmpty()) FGalleryFeed->AddToGallery(*item);
 }
 
 void TEBayFrame::ListCleared() {

@@ -51,15 +51,19 @@ TGalleryView::TGalleryView(const QString& templateFile, QWidget* parent)
 
 void TGalleryView::Queue(const QString& script) {
   FPending << script;
-  if (FReady) FFlushTimer->start();
+  // A running timer is left alone: a steady stream of changes still goes out
+  // once per turn of the event loop instead of waiting for the stream to end.
+  if (FReady && !FFlushTimer->isActive()) FFlushTimer->start();
 }
 
 void TGalleryView::Flush() {
   if (!FReady || FPending.isEmpty()) return;
   const QString script = FPending.join(QLatin1Char('\n'));
   FPending.clear();
+  ++FInFlight;
   page()->runJavaScript(script, [this](const QVariant&) {
-    if (FPending.isEmpty()) Q_EMIT PageUpdated();
+    // Scripts run in the order sent: the last answer means all have run.
+    if (--FInFlight == 0 && FPending.isEmpty()) Q_EMIT PageUpdated();
   });
 }
 

@@ -20,7 +20,7 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   TThumbList* Thumbs() const { return FThumbs; }
   bool PageReady() const { return FReady; }
   // The script text still waiting for the page (tests, diagnostics).
-  int PendingScripts() const { return int(FPending.size()); }
+  int PendingScripts() const { return int(FPending.size()) + FInFlight; }
 
   // The element "tbl_<tag>" in the view's coordinates, handed to done once
   // the page has answered (an empty rectangle: no such element).
@@ -46,5 +46,6 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   TThumbList* FThumbs;
   QTimer* FFlushTimer;
   QStringList FPending;
+  int FInFlight = 0;  // batches sent and not yet run
   bool FReady = false;
 };

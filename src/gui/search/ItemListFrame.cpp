@@ -17,9 +17,11 @@
 #include <QVBoxLayout>
 
 #include "core/app/LanguageTable.h"
+#include "core/net/ImageWrapper.h"
 #include "core/search/ItemListTexts.h"
 #include "core/shopping/SimpleItem.h"
 #include "gui/common/QuarnLibGui.h"
+#include "gui/search/PictureHint.h"
 
 namespace {
 
@@ -162,6 +164,13 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   connect(ItemListTimer, &QTimer::timeout, this, &TItemListFrame::RepaintRows);
   ItemListTimer->start();
 
+  ShowHintTimer = new QTimer(this);
+  ShowHintTimer->setObjectName(QStringLiteral("ShowHintTimer"));
+  ShowHintTimer->setSingleShot(true);
+  ShowHintTimer->setInterval(kShowHintDelayMs);
+  connect(ShowHintTimer, &QTimer::timeout, this, &TItemListFrame::RequestHintPicture);
+  PictureHint_ = new TPictureHint(this);
+
   BuildTitleFilter();
   BuildHeaderMenu();
   FitDefaultWidths();
@@ -176,6 +185,11 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   });
   connect(ItemList->horizontalScrollBar(), &QScrollBar::valueChanged, this,
           &TItemListFrame::ColumnsChanged);
+  // Scrolling moves other cells under a mouse that stays where it is.
+  for (QScrollBar* bar : {ItemList->horizontalScrollBar(), ItemList->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (MouseInside_) HoverAt(MousePos_);
+    });
   connect(this, &TItemListFrame::ColumnsChanged, this, &TItemListFrame::PlaceTitleFilter);
   connect(header, &QHeaderView::geometriesChanged, this, &TItemListFrame::PlaceTitleFilter);
   connect(Model_, &TItemListModel::SortChanged, this, [this](int column, bool ascending) {
@@ -220,6 +234,8 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
 }
 
 TItemListFrame::~TItemListFrame() {
+  MouseInside_ = false;
+  HideHint();
   // The delegate asks the view while it goes; take it away first.
   ItemList->setModel(nullptr);
 }
@@ -341,6 +357,10 @@ void TItemListFrame::PlaceTitleFilter() {
 
 void TItemListFrame::Clear() {
   PictureCellHovered(QModelIndex());
+  if (PictureCache_) PictureCache_->CancelOwner(this);
+  HintRequestOpen_ = false;
+  HintPicture_ = QImage();
+  HintPictureURL_.clear();
   Model_->Clear();
 }
 
@@ -557,12 +577,107 @@ bool TItemListFrame::eventFilter(QObject* watched, QEvent* event) {
           Q_EMIT OnItemContextMenu(index.siblingAtColumn(0), mouse->globalPosition().toPoint());
       }
     } else if (event->type() == QEvent::MouseMove) {
-      const QModelIndex index = Proxy_->mapToSource(
-          ItemList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
-      PictureCellHovered(index.column() == C::Picture ? index : QModelIndex());
+      MousePos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+      MouseInside_ = true;
+      HoverAt(MousePos_);
     } else if (event->type() == QEvent::Leave) {
+      MouseInside_ = false;
       PictureCellHovered(QModelIndex());
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TItemListFrame::event(QEvent* event) {
+  // A hint over another program's window, or over another tab, would stay
+  // there, above it all.
+  if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) HideHint();
+  return QWidget::event(event);
+}
+
+// --- picture hint ---
+
+void TItemListFrame::SetPictureCache(THTTPImageWrapper* cache) {
+  if (cache == PictureCache_) return;
+  HideHint();
+  if (PictureCache_) PictureCache_->CancelOwner(this);
+  HintRequestOpen_ = false;
+  PictureCache_ = cache;
+}
+
+void TItemListFrame::HoverAt(const QPoint& pos) {
+  const QModelIndex index = Proxy_->mapToSource(ItemList->indexAt(pos));
+  PictureCellHovered(index.column() == C::Picture ? index : QModelIndex());
+}
+
+void TItemListFrame::PictureCellHovered(const QModelIndex& index) {
+  const TSimpleItem* item = index.isValid() ? Model_->ItemAt(index) : nullptr;
+  if (!item) {  // another column, no row or a group row
+    HideHint();
+    return;
+  }
+  if (item->ItemID() == HoveredID_) return;
+  HideHint();
+  HoveredID_ = item->ItemID();
+  if (!item->HasPicture()) return;
+  const QRect cell = ItemList->visualRect(Proxy_->mapFromSource(index));
+  HintPos_ = ItemList->viewport()->mapToGlobal(cell.bottomLeft());
+  ShowHintTimer->start();
+}
+
+void TItemListFrame::RequestHintPicture() {
+  if (!PictureCache_ || HoveredID_.isEmpty()) return;
+  const TItemListRow* row = Model_->RowOf(HoveredID_);
+  if (!row || !row->Subject || row->Subject->PictureURLs.isEmpty()) return;
+  const QString url = row->Subject->PictureURLs.first();
+  // Back on the row whose picture came last: decoding a large picture takes a
+  // noticeable moment, and it is still here.
+  if (url == HintPictureURL_ && !HintPicture_.isNull()) {
+    HintPictureReady(HoveredID_, url, HintPicture_);
+    return;
+  }
+  // Only the hovered listing's picture is wanted.
+  WithdrawHintRequest();
+  THTTPImageRequest request;
+  request.URL = url;
+  request.Tag = QString::fromLatin1(HoveredID_);
+  request.Resize = false;
+  request.Owner = this;
+  request.OnBitmapReady = [this](THTTPImageWrapper&, THTTPImageRequest& r,
+                                 const TImageBitmap& bitmap) {
+    HintRequestOpen_ = false;
+    // The bitmap goes with the call: the picture is copied (and made ready to paint).
+    const QImage picture =
+        QImage(bitmap.Bits(), bitmap.Width, bitmap.Height, bitmap.Stride, QImage::Format_ARGB32)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    HintPictureReady(r.Tag.toLatin1(), r.URL, picture);
+  };
+  request.OnFailed = [this](THTTPImageWrapper&, THTTPImageRequest&, const QString&) {
+    HintRequestOpen_ = false;  // no picture, no hint
+  };
+  HintRequestOpen_ = true;
+  // A picture already in the cache comes before this returns.
+  PictureCache_->RequestImage(std::move(request));
+}
+
+void TItemListFrame::HintPictureReady(const QByteArray& itemID, const QString& url,
+                                      const QImage& picture) {
+  if (picture.isNull()) return;
+  HintPicture_ = picture;
+  HintPictureURL_ = url;
+  if (itemID != HoveredID_ || !window()->isActiveWindow()) return;
+  PictureHint_->ShowPicture(HintPicture_, HintPos_);
+}
+
+void TItemListFrame::HideHint() {
+  ShowHintTimer->stop();
+  HoveredID_.clear();
+  WithdrawHintRequest();
+  PictureHint_->hide();
+}
+
+void TItemListFrame::WithdrawHintRequest() {
+  if (!HintRequestOpen_) return;
+  HintRequestOpen_ = false;
+  if (PictureCache_) PictureCache_->CancelOwner(this);
 }

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -14,7 +16,9 @@ class QMenu;
 class QToolButton;
 class QTimer;
 class QTreeView;
+class THTTPImageWrapper;
 class TIniFile;
+class TPictureHint;
 class TSimpleItem;
 class TVisibleRowsProxy;
 
@@ -22,6 +26,8 @@ class TVisibleRowsProxy;
 // TItemListModel with 17 columns the user can resize, move, hide and sort by,
 // optional group rows, and colours for new, viewed, watched and highlighted
 // listings. The tab feeds it listings and listens to its three signals.
+// Resting the mouse on a picture cell shows the listing's first picture in a
+// hint below the cell (see SetPictureCache).
 class TItemListFrame : public QWidget {
   Q_OBJECT
 
@@ -44,7 +50,7 @@ class TItemListFrame : public QWidget {
   TItemListRow* RowOf(const QByteArray& itemID) const { return Model_->RowOf(itemID); }
   int CountItems(const TItemListRow* row) const { return Model_->CountItems(row); }
   bool RemoveItem(TItemListRow* row) { return Model_->RemoveItem(row); }
-  // Deletes every row. (The picture hint's requests will be withdrawn here too.)
+  // Deletes every row, hides the picture hint and withdraws its requests.
   void Clear();
   // Focuses, selects and shows the listing's row, unless it is focused already.
   void SelectItem(const QByteArray& itemID);
@@ -79,6 +85,15 @@ class TItemListFrame : public QWidget {
   QMenu* HeaderMenu() const { return HeaderMenu_; }
   const QIcon& RowImage(int index) const { return Images_[size_t(index)]; }
 
+  // --- picture hint ---
+  // The cache the hint's pictures come from; nullptr (the default): no hint.
+  void SetPictureCache(THTTPImageWrapper* cache);
+  // The pause between the mouse coming to rest on a picture cell and the
+  // picture being asked for: sweeping over the list asks for nothing.
+  static constexpr int kShowHintDelayMs = 100;
+  QTimer* ShowHintTimer = nullptr;
+  TPictureHint* PictureHint() const { return PictureHint_; }
+
  Q_SIGNALS:
   // A listing row was clicked (leaving it focused) or Enter was pressed on it.
   void OnOpenItem(const QByteArray& itemID);
@@ -94,9 +109,10 @@ class TItemListFrame : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // The mouse rests on the picture cell of a row (invalid index: elsewhere).
-  // The larger picture shown there comes with the picture cache.
-  virtual void PictureCellHovered(const QModelIndex& index) { Q_UNUSED(index); }
+  bool event(QEvent* event) override;
+  // The mouse rests on the picture cell of a row (a model index; invalid:
+  // elsewhere). A new listing row with a picture gets its hint after the pause.
+  virtual void PictureCellHovered(const QModelIndex& index);
 
  private:
   void ApplyColumns();  // the model's column state onto the header
@@ -111,6 +127,14 @@ class TItemListFrame : public QWidget {
   void MakeImages();
   void BuildTitleFilter();
   void FitDefaultWidths();
+  // The cell under the viewport position, as the mouse would find it.
+  void HoverAt(const QPoint& pos);
+  // The pause is over: the hovered listing's first picture is asked for.
+  void RequestHintPicture();
+  void HintPictureReady(const QByteArray& itemID, const QString& url, const QImage& picture);
+  // Hides the hint, forgets the hovered row and withdraws its request.
+  void HideHint();
+  void WithdrawHintRequest();
 
   TItemListModel* Model_ = nullptr;
   TVisibleRowsProxy* Proxy_ = nullptr;  // what the view shows: the rows no filter hides
@@ -119,4 +143,14 @@ class TItemListFrame : public QWidget {
   bool ApplyingColumns_ = false;
   QTimer* TitleFilterTimer_ = nullptr;
   QByteArray FocusBeforeReset_;
+
+  QPointer<THTTPImageWrapper> PictureCache_;
+  TPictureHint* PictureHint_ = nullptr;
+  QByteArray HoveredID_;  // the listing whose picture cell the mouse rests on
+  QPoint HintPos_;        // screen position of that cell's bottom left corner
+  QImage HintPicture_;    // the picture that came last, from HintPictureURL_
+  QString HintPictureURL_;
+  bool HintRequestOpen_ = false;  // a picture was asked for and has not come yet
+  QPoint MousePos_;               // in the viewport, while MouseInside_
+  bool MouseInside_ = false;
 };
