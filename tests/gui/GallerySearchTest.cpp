@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -96,7 +97,13 @@ TEST_F(GallerySearchTest, ASearchFillsTheGalleryInBothSizes) {
   StartProgram(Catalogue());
   TEBayFrame* tab = Form->CurrentSearchTab();
   EXPECT_EQ(tab->ControllerPageControl->currentWidget(), tab->EBayControllerTabSheet);
+  QSignalSpy progress(tab->GalleryFeed(), &TGalleryFeed::ProgressChanged);
   SearchAndWait(tab, QStringLiteral("neu"));
+  // The picture progress went from 0 through its steps back to idle.
+  ASSERT_GE(progress.count(), 3);
+  EXPECT_EQ(progress.first().at(0).toInt(), 0);
+  EXPECT_GT(progress.at(progress.count() - 2).at(0).toInt(), 50);
+  EXPECT_EQ(tab->Status().ImageProgress, -1);
   // The gallery page comes to the front with the search.
   EXPECT_EQ(tab->ControllerPageControl->currentWidget(), tab->GalleryTabSheet);
 

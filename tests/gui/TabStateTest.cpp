@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/TextList.h"
+#include "core/search/Gallery.h"
 #include "core/search/ItemListColumns.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchOptions.h"
@@ -78,6 +80,7 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
     tab->SellerEdit->addItem(QStringLiteral("hans.technik"));
     tab->FilterPanel()->SetRuleLines({"Title = defekt", "Seller ! hans"});
     tab->FilterPanel()->SetInvertHistory({"rot", "blau"});
+    tab->SetGalleryShowBlanks(true);
     // Two open searches: the keyword one here, a seller one in a new tab.
     TAdvancedSearchRequest keywords;
     keywords.SiteID = 3;
@@ -100,6 +103,9 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
   EXPECT_EQ(Items(tab->SellerEdit), QStringList({"hans.technik"}));
   EXPECT_EQ(tab->FilterPanel()->RuleLines(), QStringList({"Title = defekt", "Seller ! hans"}));
   EXPECT_EQ(tab->FilterPanel()->InvertHistory(), QStringList({"rot", "blau"}));
+  EXPECT_TRUE(tab->GalleryShowBlankImagesButton->isChecked());
+  EXPECT_TRUE(tab->Thumbs()->ShowBlanks());
+  EXPECT_FALSE(tab->Thumbs()->LargeMode());
 
   // The open searches are back in their tabs, shown, not run.
   ASSERT_EQ(form->SearchTabCount(), 2);
@@ -112,8 +118,11 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
   EXPECT_EQ(second->SearchModePages->currentWidget(), second->SearchModeSellerTabSheet);
   form->CloseSearchTab(1);
 
-  // A new tab takes the state over.
+  // A new tab takes the state over, the gallery's modes too.
   tab->MainSplitter->setSizes({300, 900});
+  tab->SetGalleryLarge(true);
+  EXPECT_TRUE(tab->GalleryBigThumbsButton->isChecked());
+  EXPECT_GE(tab->MainSplitter->sizes().value(0), 415);
   TEBayFrame* other = form->NewSearchTab();
   ASSERT_NE(other, tab);
   EXPECT_EQ(Items(other->STDQueryEdit), QStringList({"lampe", "tisch"}));
@@ -121,6 +130,18 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
   EXPECT_EQ(other->ListView()->ItemList->header()->sectionSize(C::Seller), 177);
   EXPECT_TRUE(other->PanelStack->Panel(QStringLiteral("CategoryPanel"))->Minimized());
   EXPECT_EQ(other->SiteID(), tab->SiteID());
+  EXPECT_TRUE(other->Thumbs()->LargeMode());
+  EXPECT_TRUE(other->Thumbs()->ShowBlanks());
+  EXPECT_EQ(other->Thumbs()->ThumbWidth(), 400);
+
+  // Large mode is kept over a restart: the small width becomes the least one.
+  form->close();
+  form = Start();
+  tab = form->CurrentSearchTab();
+  EXPECT_TRUE(tab->Thumbs()->LargeMode());
+  EXPECT_TRUE(tab->GalleryBigThumbsButton->isChecked());
+  tab->SetGalleryLarge(false);
+  EXPECT_EQ(tab->MainSplitter->sizes().value(0), 285);
 }
 
 // Broken and huge state files: the tab starts with what it can read.
