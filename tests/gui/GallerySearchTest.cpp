@@ -43,6 +43,13 @@ class GallerySearchTest : public SearchTabFixture {
     return tab->GalleryFeed()->Progress() == -1 && tab->GalleryView()->PageReady() &&
            tab->GalleryView()->PendingScripts() == 0 && HTTPImageWrapper().ScalingJobs() == 0;
   }
+  // A picture of the window once the page has drawn the pictures in sight
+  // (they are loaded as they come into view).
+  void ShowScreenshot(const QString& name) {
+    QTest::qWait(1500);
+    Form->UpdateStatusBar();
+    SaveScreenshot(Form.get(), name);
+  }
   // Runs a script in the tab's gallery page and waits for its answer.
   static QVariant Eval(TEBayFrame* tab, const QString& script) {
     QVariant result;
@@ -130,7 +137,7 @@ TEST_F(GallerySearchTest, ASearchFillsTheGalleryInBothSizes) {
   EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()),
             QSet<QString>(withFiles.begin(), withFiles.end()));
   const int smallWidth = tab->MainSplitter->sizes().value(0);
-  SaveScreenshot(Form.get(), QStringLiteral("gallery-small.png"));
+  ShowScreenshot(QStringLiteral("gallery-small.png"));
 
   // Large: the column widens for a 400-pixel thumbnail, the page takes the large pictures.
   QTest::mouseClick(tab->GalleryBigThumbsButton, Qt::LeftButton);
@@ -144,7 +151,7 @@ TEST_F(GallerySearchTest, ASearchFillsTheGalleryInBothSizes) {
   EXPECT_TRUE(Eval(tab, QStringLiteral("document.getElementById('tbl_%1').innerHTML").arg(tag))
                   .toString()
                   .contains(QStringLiteral("_400x300.jpg")));
-  SaveScreenshot(Form.get(), QStringLiteral("gallery-large.png"));
+  ShowScreenshot(QStringLiteral("gallery-large.png"));
 
   // Small again: the column gets its small width back.
   QTest::mouseClick(tab->GalleryTinyThumbsButton, Qt::LeftButton);

@@ -74,7 +74,14 @@ void TGalleryView::AppendHtml(const QString& html) {
 void TGalleryView::ClearBody() {
   // What was waiting for the old body is void.
   FPending.clear();
-  Queue(QStringLiteral("document.body.innerHTML='';"));
+  // The room a thumbnail takes before it is first drawn (see the template):
+  // about the picture and the gap after it.
+  const int border = 4;
+  Queue(QStringLiteral("document.body.innerHTML='';"
+                       "document.documentElement.style.setProperty('--thumb-width','%1px');"
+                       "document.documentElement.style.setProperty('--thumb-height','%2px');")
+            .arg(FThumbs->ThumbWidth() + border)
+            .arg(FThumbs->ThumbHeight() + border));
 }
 
 void TGalleryView::SetDisplay(const QByteArray& tag, bool shown) {
