@@ -4,16 +4,17 @@
 #   common/CountryList.xml   the countries, from the iso-codes package (tools/gen_countries.py)
 #   gfx/no_pix.gif           the gallery's picture for a listing without one, rendered
 #                            from tools/flagrender/no_pix.svg by quarn-flagrender
+#   sfx/Alarm.wav            the auction alarm's chime, synthesised (tools/gen_alarm_wav.py)
 #   quarn_flag_resources     the sites' flags as Qt resources ":/SITE_<id>", rendered from
 #                            the iso-flags-svg package by quarn-flagrender
 #
-# The XML files and the GIF land in the program folder beside what
+# The XML files, the GIF and the WAV land in the program folder beside what
 # program_folder copies from data/; data/ must not carry files of the same
 # names, or the copy would overwrite what was generated.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-foreach(generated SiteData/Categories.xml common/CountryList.xml gfx/no_pix.gif)
+foreach(generated SiteData/Categories.xml common/CountryList.xml gfx/no_pix.gif sfx/Alarm.wav)
   if(EXISTS ${CMAKE_SOURCE_DIR}/data/${generated})
     message(FATAL_ERROR "data/${generated} is generated at build time; remove it from data/")
   endif()
@@ -80,8 +81,19 @@ add_custom_command(
   COMMENT "Rendering gfx/no_pix.gif"
   VERBATIM)
 
+# The alarm's default sound (section "Alarm", WaveFile).
+set(QUARN_ALARM_WAV ${CMAKE_BINARY_DIR}/sfx/Alarm.wav)
+add_custom_command(
+  OUTPUT ${QUARN_ALARM_WAV}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/sfx
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/gen_alarm_wav.py --out ${QUARN_ALARM_WAV}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_alarm_wav.py
+  COMMENT "Generating sfx/Alarm.wav"
+  VERBATIM)
+
 add_custom_target(quarn_program_data ALL
-  DEPENDS ${QUARN_CATEGORIES_XML} ${QUARN_COUNTRY_LIST_XML} ${QUARN_NO_PIX_GIF})
+  DEPENDS ${QUARN_CATEGORIES_XML} ${QUARN_COUNTRY_LIST_XML} ${QUARN_NO_PIX_GIF}
+          ${QUARN_ALARM_WAV})
 # A program folder is complete only with the generated files.
 if(TARGET program_folder)
   add_dependencies(program_folder quarn_program_data)

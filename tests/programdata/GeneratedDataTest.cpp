@@ -505,3 +505,31 @@ TEST(GeneratedPlaceholder, TheRendererWritesTheSameBytesEveryRun) {
 }
 
 }  // namespace
+
+// The alarm's sound: a real PCM wave file of a second or two, loud enough to
+// be heard, not clipped, fading out to silence.
+TEST(GeneratedAlarmSound, IsAShortAudibleWave) {
+  QFile file(QStringLiteral(QUARN_BUILD_DIR "/sfx/Alarm.wav"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray wav = file.readAll();
+  ASSERT_GT(wav.size(), 44);
+  const auto u16 = [&](int at) { return quint16(uchar(wav[at]) | uchar(wav[at + 1]) << 8); };
+  const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+  EXPECT_EQ(wav.left(4), "RIFF");
+  EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u16(20), 1);  // PCM
+  const int channels = u16(22), rate = int(u32(24)), bits = u16(34);
+  EXPECT_EQ(bits, 16);
+  ASSERT_EQ(wav.mid(36, 4), "data");
+  const int frames = int(u32(40)) / (channels * 2);
+  ASSERT_EQ(qsizetype(44 + u32(40)), wav.size());
+  const double seconds = double(frames) / rate;
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LE(seconds, 3.0);
+  int peak = 0;
+  for (int i = 0; i < frames * channels; ++i)
+    peak = std::max(peak, std::abs(int(qint16(u16(44 + 2 * i)))));
+  EXPECT_GT(peak, 16000);                     // loud enough
+  EXPECT_LT(peak, 32767);                     // never clipped
+  EXPECT_EQ(qint16(u16(wav.size() - 2)), 0);  // ends in silence
+}
