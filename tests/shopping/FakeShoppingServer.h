@@ -49,6 +49,12 @@ class TFakeShoppingServer {
   THTTPThreadManager Scheduler{50};
 
   explicit TFakeShoppingServer(TAnswer answer) : FAnswer(std::move(answer)) {
+    // Every kept-alive connection holds a thread of the server: with as many
+    // threads as a small machine has cores, a second connection would wait
+    // for the first one's keep-alive to run out.
+    FServer.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Stopping waits for idle kept-alive connections to time out.
+    FServer.set_keep_alive_timeout(1);
     FServer.Post("/shopping", [this](const httplib::Request& req, httplib::Response& res) {
       TCall call;
       call.CallName = QByteArray::fromStdString(req.get_header_value("X-EBAY-API-CALL-NAME"));
