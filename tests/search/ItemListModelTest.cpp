@@ -422,6 +422,62 @@ TEST_F(ItemListModel, StaysConsistentUnderTheModelTester) {
   EXPECT_EQ(Model.rowCount(), 1);
 }
 
+// The watch list's additions: check boxes in the title column, folders as a
+// second reason to leave rows out, and its own colours without stripes.
+TEST_F(ItemListModel, CheckBoxesFoldersAndTheWatchListsLook) {
+  QAbstractItemModelTester tester(&Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  for (const char* id : {"1", "2", "3", "4"})
+    Add(id);
+  const QModelIndex title = Model.FindRow("2", C::Title);
+  EXPECT_FALSE(Model.flags(title) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(Model.setData(title, Qt::Checked, Qt::CheckStateRole));
+  Model.SetCheckable(true);
+  EXPECT_TRUE(Model.flags(Model.FindRow("2", C::Title)) & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(Model.flags(Model.FindRow("2", C::Seller)) & Qt::ItemIsUserCheckable);
+  QSignalSpy checks(&Model, &M::CheckChanged);
+  for (const char* id : {"2", "3", "4"})
+    EXPECT_TRUE(Model.setData(Model.FindRow(id, C::Title), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(checks.count(), 3);
+  EXPECT_EQ(Model.FindRow("3", C::Title).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+  // A folder leaves 3 out: it keeps its check but no longer counts, and the
+  // views hear of it once.
+  QSignalSpy filtered(&Model, &M::FilterChanged);
+  const auto changed = Model.ApplyFolderVisibility(
+      [](const TItemListRow& row) { return row.Subject->ItemID() != "3"; });
+  EXPECT_EQ(changed.size(), 1);
+  EXPECT_EQ(filtered.count(), 1);
+  EXPECT_TRUE(Model.FindRow("3").data(M::HiddenRole).toBool());
+  QStringList checked;
+  for (const TItemListRow* row : Model.CheckedRows())
+    checked << QString::fromLatin1(row->Subject->ItemID());
+  EXPECT_EQ(checked, QStringList({"2", "4"}));
+  EXPECT_TRUE(Model.RowOf("3")->Checked);
+  // The same folder again changes nothing and says nothing.
+  Model.ApplyFolderVisibility([](const TItemListRow& row) { return row.Subject->ItemID() != "3"; });
+  EXPECT_EQ(filtered.count(), 1);
+  // A filter and a folder together: shown only when neither hides it.
+  Model.SetFilterRules({"title = Listing 4"}, TFilterMode::Rules);
+  Model.SetFilterActive(true);
+  Model.ApplyFolderVisibility([](const TItemListRow&) { return true; });
+  EXPECT_FALSE(Model.FindRow("3").data(M::HiddenRole).toBool());
+  EXPECT_TRUE(Model.FindRow("4").data(M::HiddenRole).toBool());
+
+  // The watch list's look: its answers win, an invalid one keeps the list's
+  // rule for text, and backgrounds have no stripes.
+  Model.StyleOverride = [](const TItemListRow& row, int column, int role) -> QVariant {
+    if (row.Subject->ItemID() == "1" && role == M::TextColorRole) return 0xFF808080u;
+    if (row.Subject->ItemID() == "1" && role == M::BackgroundColorRole) return 0xFFAAFF99u;
+    if (role == M::ImageIndexRole && column == C::Title) return 5;
+    return QVariant();
+  };
+  EXPECT_EQ(Model.FindRow("1").data(M::TextColorRole).toUInt(), 0xFF808080u);
+  EXPECT_EQ(Model.FindRow("1").data(M::BackgroundColorRole).toUInt(), 0xFFAAFF99u);
+  EXPECT_FALSE(Model.FindRow("2").data(M::BackgroundColorRole).isValid());  // row 1: no stripe
+  EXPECT_EQ(Model.FindRow("2", C::Title).data(M::ImageIndexRole).toInt(), 5);
+  EXPECT_EQ(Model.FindRow("2", C::Picture).data(M::ImageIndexRole), QVariant());
+}
+
 TEST_F(ItemListModel, ColumnsSaveAndLoadAndSurviveBrokenSettings) {
   Model.Columns().Columns[C::Title].Width = 321;
   Model.Columns().MoveTo(C::Seller, 0);

@@ -682,7 +682,54 @@ Qt::ItemFlags TItemListModel::flags(const QModelIndex& index) const {
   if (!r) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (r->IsListing()) f |= Qt::ItemNeverHasChildren;
+  if (FCheckable && r->IsListing() && index.column() == C::Title) f |= Qt::ItemIsUserCheckable;
   return f;
+}
+
+bool TItemListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TItemListRow* r = RowAt(index);
+  if (!r || role != Qt::CheckStateRole || !FCheckable || !r->IsListing() ||
+      index.column() != C::Title)
+    return false;
+  SetChecked(r, value.toInt() == Qt::Checked);
+  return true;
+}
+
+void TItemListModel::SetCheckable(bool checkable) {
+  if (checkable == FCheckable) return;
+  beginResetModel();
+  FCheckable = checkable;
+  endResetModel();
+}
+
+void TItemListModel::SetChecked(TItemListRow* row, bool checked) {
+  if (!row || !row->IsListing() || row->Checked == checked) return;
+  row->Checked = checked;
+  const QModelIndex cell = IndexOfRow(row, C::Title);
+  Q_EMIT dataChanged(cell, cell, {Qt::CheckStateRole});
+  Q_EMIT CheckChanged(row);
+}
+
+QList<TItemListRow*> TItemListModel::CheckedRows() const {
+  QList<TItemListRow*> rows;
+  ForEachRow([&rows](TItemListRow& row) {
+    if (row.IsListing() && row.Checked && !row.IsHidden()) rows << &row;
+  });
+  return rows;
+}
+
+QList<TItemListRow*> TItemListModel::ApplyFolderVisibility(
+    const std::function<bool(const TItemListRow& row)>& visible) {
+  QList<TItemListRow*> changed;
+  ForEachRow([&](TItemListRow& row) {
+    if (!row.IsListing()) return;
+    const bool hidden = !visible(row);
+    if (hidden == row.FolderHidden) return;
+    row.FolderHidden = hidden;
+    changed << &row;
+  });
+  if (!changed.isEmpty()) Q_EMIT FilterChanged();
+  return changed;
 }
 
 QVariant TItemListModel::data(const QModelIndex& index, int role) const {
@@ -704,9 +751,15 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
     case FilterColumnRole:
       return r->FilterColumn;
     case HiddenRole:
-      return r->Hidden;
+      return r->IsHidden();
+    case Qt::CheckStateRole:
+      if (FCheckable && r->IsListing() && column == C::Title)
+        return int(r->Checked ? Qt::Checked : Qt::Unchecked);
+      return QVariant();
     case BackgroundColorRole:
       if (r->IsGroup()) return kGroupBackground;
+      // An installed look decides listing rows' backgrounds alone: no stripes.
+      if (StyleOverride && r->IsListing()) return StyleOverride(*r, column, role);
       if (r->Row % 2 == 1) return kOddBackground;
       return QVariant();
     default:
@@ -714,6 +767,10 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
   }
   if (!r->IsListing() || !r->Subject) return QVariant();
   const QByteArray& id = r->Subject->ItemID();
+  if (StyleOverride && (role == TextColorRole || role == ImageIndexRole)) {
+    const QVariant own = StyleOverride(*r, column, role);
+    if (own.isValid()) return own;
+  }
   switch (role) {
     case TextColorRole: {
       // Watched beats viewed; both beat a filter's highlight.

@@ -42,7 +42,7 @@ class TItemListModel : public QAbstractItemModel {
     BackgroundColorRole,          // uint 0xAARRGGBB; none: the window colour
     FrameColorRole,               // uint 0xAARRGGBB: frame around the cell; none: no frame
     ImageIndexRole,               // int: 0 picture, 1 new, 2 used; none: no image
-    HiddenRole,                   // bool: an active filter hides the listing
+    HiddenRole,                   // bool: a filter or the chosen folder hides the listing
   };
 
   enum class TListMode { Flat = 0, ByCategory = 1, ByCategoryPath = 2, ByListed = 3 };
@@ -64,6 +64,11 @@ class TItemListModel : public QAbstractItemModel {
   std::function<void(const QByteArray& itemID)> AddListed;  // remember a new number
   TItemTest IsViewed;                                       // opened in this run: green
   TItemTest IsFavorite;                                     // on the watch list: red
+  // The watch list's own look: asked first for a listing cell's text colour
+  // and image (TextColorRole, ImageIndexRole; an invalid answer leaves the
+  // list's own rule) and alone for its background (BackgroundColorRole;
+  // invalid: the window colour, no stripes).
+  std::function<QVariant(const TItemListRow& row, int column, int role)> StyleOverride;
   // Plugs the main window's listed-items store into IsListed and AddListed.
   void UseListedStore(TListedItemIDs* store);
 
@@ -139,6 +144,20 @@ class TItemListModel : public QAbstractItemModel {
   // Listing rows a filter hides now.
   int HiddenCount() const { return FHiddenCount; }
 
+  // --- check boxes (the watch list) ---
+  // On: every listing row has a check box in the title column.
+  void SetCheckable(bool checkable);
+  bool Checkable() const { return FCheckable; }
+  void SetChecked(TItemListRow* row, bool checked);
+  // Listing rows that are checked and not hidden, in list order.
+  QList<TItemListRow*> CheckedRows() const;
+
+  // --- folders (the watch list): a second reason to leave rows out ---
+  // Asks every listing row whether it shows; views hear FilterChanged once
+  // when any row changed. Returns the rows whose visibility changed.
+  QList<TItemListRow*> ApplyFolderVisibility(
+      const std::function<bool(const TItemListRow& row)>& visible);
+
   // --- grouping ---
   TListMode ListMode() const { return FListMode; }
   // Regroups every listing row for the mode (0 to 3); others are ignored.
@@ -172,6 +191,7 @@ class TItemListModel : public QAbstractItemModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
  Q_SIGNALS:
   // On: rows were added and may be out of order. Off: just sorted.
@@ -179,6 +199,8 @@ class TItemListModel : public QAbstractItemModel {
   void ListModeChanged(TListMode mode);
   // Many rows were shown, hidden or recoloured at once: views filter again.
   void FilterChanged();
+  // A row's check box was set or cleared.
+  void CheckChanged(TItemListRow* row);
   void SortChanged(int column, bool ascending);
 
  private:
@@ -215,6 +237,7 @@ class TItemListModel : public QAbstractItemModel {
   int FSiteID = 77;
   QLocale FLocale;
   TDisplaySettings FDisplay;
+  bool FCheckable = false;
   TItemListColumns FColumns;
   TItemListFilter FFilter;
   bool FFilterActive = false;

@@ -25,6 +25,8 @@ struct TItemListRow {
   TKind Kind = Listing;
   bool ListedBefore = false;  // the number was known when the row was made
   bool Hidden = false;        // a filter hides the listing
+  bool FolderHidden = false;  // the watch list's chosen folder leaves it out
+  bool Checked = false;       // its check box (lists with check boxes)
   qint32 FilterColumn = -1;   // column in which a filter rule matched, -1: none
   int Row = 0;                // position among its siblings
   TItemListRow* Parent = nullptr;
@@ -32,6 +34,8 @@ struct TItemListRow {
   std::unique_ptr<TGroup> Group;   // group rows
 
   bool IsListing() const { return Kind == Listing; }
+  // Left out of the view, by a filter or by a folder.
+  bool IsHidden() const { return Hidden || FolderHidden; }
   bool IsGroup() const { return Kind != Listing; }
   int ChildCount() const { return Group ? int(Group->Children.size()) : 0; }
   TItemListRow* Child(int i) const { return Group->Children[size_t(i)].get(); }

@@ -865,12 +865,12 @@ void TEBayFrame::BindGallery() {
   TItemListModel* model = FListView->Model();
   FGalleryFeed->IsRowHidden = [model](const QByteArray& id) {
     const TItemListRow* row = model->RowOf(id);
-    return row && row->Hidden;
+    return row && row->IsHidden();
   };
   thumbs->RowSource = [model] {
     QList<TThumbList::TRow> rows;
     model->ForEachRow([&rows](TItemListRow& row) {
-      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.Hidden});
+      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.IsHidden()});
     });
     return rows;
   };
@@ -914,7 +914,7 @@ void TEBayFrame::SyncThumbsWithFilter() {
   TThumbList* thumbs = Thumbs();
   FListView->Model()->ForEachRow([thumbs](TItemListRow& row) {
     if (!row.IsListing() || !row.Subject) return;
-    if (row.Hidden)
+    if (row.IsHidden())
       thumbs->HideThumb(row.Subject->ItemID());
     else
       thumbs->ShowThumb(row.Subject->ItemID());
