@@ -8,11 +8,24 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <vector>
+
+// libjpeg's headers take FILE and size_t as declared.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/app/AtomicFile.h"
 
@@ -188,43 +201,72 @@ class TKernelTable {
   std::vector<double> FValues;
 };
 
+// The weights are fixed-point numbers, one being 1 << kWeightBits: integer
+// multiply-adds over whole rows are what the compiler vectorises best.
+constexpr int kWeightBits = 14;
+// The first pass keeps this many bits below the 8 of a sample in its 16-bit
+// results, so the picture is rounded to 8 bits once, at the end.
+constexpr int kMidBits = 6;
+
 // The source span and weights of every output position along one axis. When
 // reducing, the kernel is stretched over as many source pixels as one output
-// pixel covers; taps beyond the edges count for the edge pixel.
+// pixel covers; taps beyond the edges count for the edge pixel. Every output
+// has the same number of taps (short spans are padded with zero weights), and
+// the weights of each output add up to exactly one, so a plain area stays
+// exactly its colour.
 struct TTaps {
-  std::vector<int> First;  // first source index per output
-  std::vector<int> Count;  // taps per output
-  std::vector<int> Start;  // where an output's weights begin in Weight
-  std::vector<float> Weight;
+  int Count = 0;                // taps per output
+  std::vector<int> First;       // first source index per output
+  std::vector<int16_t> Weight;  // Count weights per output
 };
 
 TTaps MakeTaps(int in, int out, const TKernel& kernelFunction) {
   const TKernelTable& kernel = TKernelTable::Of(kernelFunction);
-  TTaps taps;
-  taps.First.resize(size_t(out));
-  taps.Count.resize(size_t(out));
-  taps.Start.resize(size_t(out));
   const double ratio = double(in) / out;
   const double stretch = std::max(1.0, ratio);
   const double support = kernel.Support() * stretch;
-  std::vector<double> weights;
+  auto span = [&](int o, double& centre, int& from, int& to) {
+    centre = (o + 0.5) * ratio - 0.5;
+    from = int(std::floor(centre - support)) + 1;
+    to = int(std::ceil(centre + support)) - 1;
+  };
+  TTaps taps;
   for (int o = 0; o < out; ++o) {
-    const double centre = (o + 0.5) * ratio - 0.5;
-    const int from = int(std::floor(centre - support)) + 1;
-    const int to = int(std::ceil(centre + support)) - 1;
-    const int first = std::clamp(from, 0, in - 1), last = std::clamp(to, 0, in - 1);
-    weights.assign(size_t(last - first + 1), 0.0);
+    double centre = 0;
+    int from = 0, to = 0;
+    span(o, centre, from, to);
+    taps.Count = std::max(taps.Count, std::clamp(to, 0, in - 1) - std::clamp(from, 0, in - 1) + 1);
+  }
+  taps.First.resize(size_t(out));
+  taps.Weight.assign(size_t(out) * size_t(taps.Count), 0);
+  std::vector<double> weights(size_t(taps.Count));
+  for (int o = 0; o < out; ++o) {
+    double centre = 0;
+    int from = 0, to = 0;
+    span(o, centre, from, to);
+    const int first = std::min(std::clamp(from, 0, in - 1), in - taps.Count);
+    std::fill(weights.begin(), weights.end(), 0.0);
     double sum = 0;
     for (int i = from; i <= to; ++i) {
       const double w = kernel((i - centre) / stretch);
       weights[size_t(std::clamp(i, 0, in - 1) - first)] += w;
       sum += w;
     }
+    int16_t* fixed = &taps.Weight[size_t(o) * size_t(taps.Count)];
+    if (sum == 0) {
+      fixed[std::clamp(int(std::lround(centre)), 0, in - 1) - first] = 1 << kWeightBits;
+    } else {
+      // The rounding error goes to the largest weight.
+      int total = 0;
+      size_t largest = 0;
+      for (size_t k = 0; k < weights.size(); ++k) {
+        fixed[k] = int16_t(std::lround(weights[k] / sum * (1 << kWeightBits)));
+        total += fixed[k];
+        if (std::fabs(weights[k]) > std::fabs(weights[largest])) largest = k;
+      }
+      fixed[largest] = int16_t(fixed[largest] + (1 << kWeightBits) - total);
+    }
     taps.First[size_t(o)] = first;
-    taps.Count[size_t(o)] = last - first + 1;
-    taps.Start[size_t(o)] = int(taps.Weight.size());
-    for (double w : weights)
-      taps.Weight.push_back(float(sum != 0 ? w / sum : 0));
   }
   return taps;
 }
@@ -261,71 +303,313 @@ std::vector<uint8_t> BoxShrink(const uint8_t* in, int width, int height, int fac
   return out;
 }
 
-// Resamples an 8-bit three-band picture to outWidth x outHeight: first the
-// rows (whole rows at a time), then along each row; an axis that keeps its
-// size is copied. Reducing by four or more averages blocks first and leaves
-// a factor between two and four to the kernel, as libvips does: the kernel
-// then never needs more than two dozen taps.
-std::vector<uint8_t> Resample(const uint8_t* in, int inWidth, int inHeight, int outWidth,
-                              int outHeight, const TKernel& kernel) {
-  const int factor = int(std::min(double(inWidth) / outWidth, double(inHeight) / outHeight) / 2);
+// Scratch memory of a thread, kept from one picture to the next: pictures
+// come by the hundred, and memory fresh from the system costs a page fault
+// every 4 kB, more than the work done on it. Whatever has grown past
+// kKeepBytes goes back after each picture.
+template <typename T>
+class TScratch {
+ public:
+  static constexpr size_t kKeepBytes = size_t(8) << 20;
+
+  // n values, uninitialised.
+  T* Get(size_t n) {
+    if (n > FSize) {
+      FData.reset();
+      FData.reset(new T[n]);
+      FSize = n;
+    }
+    return FData.get();
+  }
+  void Trim() {
+    if (FSize * sizeof(T) > kKeepBytes) {
+      FData.reset();
+      FSize = 0;
+    }
+  }
+
+ private:
+  std::unique_ptr<T[]> FData;
+  size_t FSize = 0;
+};
+
+struct TScratchSet {
+  TScratch<uint8_t> Picture, Canvas, Row;
+  TScratch<int16_t> Turned;
+
+  void Trim() {
+    Picture.Trim();
+    Canvas.Trim();
+    Row.Trim();
+    Turned.Trim();
+  }
+};
+
+thread_local TScratchSet tScratch;
+
+#if defined(__SSE2__)
+// Sixteen values from p as two vectors of eight 16-bit numbers.
+inline void Load16(const uint8_t* p, __m128i& low, __m128i& high) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  low = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+  high = _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
+}
+inline void Load16(const int16_t* p, __m128i& low, __m128i& high) {
+  low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+}
+// Sixteen 32-bit sums stored narrowed, saturated to the type's range.
+inline void Store16(int16_t* p, const __m128i (&sum)[4]) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(sum[0], sum[1]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm_packs_epi32(sum[2], sum[3]));
+}
+inline void Store16(uint8_t* p, const __m128i (&sum)[4]) {
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(p),
+      _mm_packus_epi16(_mm_packs_epi32(sum[0], sum[1]), _mm_packs_epi32(sum[2], sum[3])));
+}
+
+// Sixteen values of an output row: the sums stay in registers over all taps,
+// two taps at a time (each 32-bit lane adds a value of one row times its
+// weight to the value of the next row times its own).
+template <typename TIn, typename TOut>
+inline void Sum16(const TIn* src, size_t stride, const int16_t* w, int count, int shift,
+                  TOut* out) {
+  const __m128i rounding = _mm_set1_epi32(1 << (shift - 1));
+  __m128i sum[4] = {rounding, rounding, rounding, rounding};
+  for (int k = 0; k < count; k += 2, src += 2 * stride) {
+    __m128i a0, a1, b0 = _mm_setzero_si128(), b1 = _mm_setzero_si128();
+    Load16(src, a0, a1);
+    int32_t pair = uint16_t(w[k]);
+    if (k + 1 < count) {
+      Load16(src + stride, b0, b1);
+      pair |= int32_t(uint32_t(uint16_t(w[k + 1])) << 16);
+    }
+    const __m128i weights = _mm_set1_epi32(pair);
+    sum[0] = _mm_add_epi32(sum[0], _mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), weights));
+    sum[1] = _mm_add_epi32(sum[1], _mm_madd_epi16(_mm_unpackhi_epi16(a0, b0), weights));
+    sum[2] = _mm_add_epi32(sum[2], _mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), weights));
+    sum[3] = _mm_add_epi32(sum[3], _mm_madd_epi16(_mm_unpackhi_epi16(a1, b1), weights));
+  }
+  for (__m128i& s : sum)
+    s = _mm_srai_epi32(s, shift);
+  Store16(out, sum);
+}
+#endif
+
+// One pass of the separable kernel down the rows of a picture: output row r
+// is the weighted sum of taps.Count source rows (rows `stride` values apart)
+// from taps.First[r], of which the first `values` are worked out. The sums are
+// shifted down by `shift` bits, saturated to TOut's range and stored turned
+// round: value i of output row r goes to out[r * 3 + (i / 3) * pixelStep +
+// i % 3], so rows become columns and the next pass runs down rows again. That
+// keeps the inner loop of both passes a multiply-add over long runs of
+// neighbouring values, which three interleaved bands across a row are not.
+template <typename TIn, typename TOut>
+void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps, int rows,
+                  int shift, TOut* out, size_t pixelStep) {
+  constexpr int32_t low = std::numeric_limits<TOut>::min(), high = std::numeric_limits<TOut>::max();
+  TOut* narrow = reinterpret_cast<TOut*>(tScratch.Row.Get(values * sizeof(TOut)));
+  const int count = taps.Count;
+  for (int r = 0; r < rows; ++r) {
+    const int16_t* w = &taps.Weight[size_t(r) * size_t(count)];
+    const TIn* src = in + size_t(taps.First[size_t(r)]) * stride;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= values; i += 16)
+      Sum16(src + i, stride, w, count, shift, narrow + i);
+#endif
+    for (; i < values; ++i) {
+      int32_t sum = 1 << (shift - 1);
+      for (int k = 0; k < count; ++k)
+        sum += w[k] * int32_t(src[size_t(k) * stride + i]);
+      narrow[i] = TOut(std::clamp(sum >> shift, low, high));
+    }
+    TOut* __restrict row = out + size_t(r) * 3;
+    for (size_t v = 0; v < values; v += 3, row += pixelStep)
+      std::memcpy(row, narrow + v, 3 * sizeof(TOut));
+  }
+}
+
+// Resamples an 8-bit three-band picture to p.Width x p.Height and draws it on
+// the canvas (three bands, canvasWidth pixels a row) at p.Left, p.Top; what
+// lies beyond the canvas is neither drawn nor worked out. First down the
+// columns, then along the rows. Reducing by four or more averages blocks
+// first and leaves a factor between two and four to the kernel, as libvips
+// does: the kernel then never needs more than two dozen taps.
+void Resample(const uint8_t* in, int inWidth, int inHeight, const TThumbPlacement& p,
+              const TKernel& kernel, uint8_t* canvas, int canvasWidth, int canvasHeight) {
+  const int factor = int(std::min(double(inWidth) / p.Width, double(inHeight) / p.Height) / 2);
   if (factor >= 2) {
     int width = 0, height = 0;
     const std::vector<uint8_t> shrunk = BoxShrink(in, inWidth, inHeight, factor, width, height);
-    return Resample(shrunk.data(), width, height, outWidth, outHeight, kernel);
+    return Resample(shrunk.data(), width, height, p, kernel, canvas, canvasWidth, canvasHeight);
   }
-  const size_t inRow = size_t(inWidth) * 3;
-  std::vector<float> rows(size_t(outHeight) * inRow);
-  if (inHeight == outHeight) {
-    for (size_t i = 0; i < rows.size(); ++i)
-      rows[i] = float(in[i]);
-  } else {
-    const TTaps down = MakeTaps(inHeight, outHeight, kernel);
-    for (int y = 0; y < outHeight; ++y) {
-      float* __restrict acc = rows.data() + size_t(y) * inRow;
-      const float* w = &down.Weight[size_t(down.Start[size_t(y)])];
-      for (int k = 0; k < down.Count[size_t(y)]; ++k) {
-        const uint8_t* __restrict src = in + size_t(down.First[size_t(y)] + k) * inRow;
-        const float wk = w[k];
-        for (size_t i = 0; i < inRow; ++i)
-          acc[i] += wk * float(src[i]);
-      }
-    }
-  }
-  std::vector<uint8_t> out(size_t(outWidth) * outHeight * 3);
-  auto store = [](float v) { return uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
-  if (inWidth == outWidth) {
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = store(rows[i]);
-    return out;
-  }
-  const TTaps across = MakeTaps(inWidth, outWidth, kernel);
-  for (int y = 0; y < outHeight; ++y) {
-    const float* src = rows.data() + size_t(y) * inRow;
-    uint8_t* dst = out.data() + size_t(y) * outWidth * 3;
-    for (int x = 0; x < outWidth; ++x) {
-      const float* w = &across.Weight[size_t(across.Start[size_t(x)])];
-      const float* from = src + size_t(across.First[size_t(x)]) * 3;
-      float r = 0, g = 0, b = 0;
-      for (int k = 0; k < across.Count[size_t(x)]; ++k) {
-        r += w[k] * from[3 * k];
-        g += w[k] * from[3 * k + 1];
-        b += w[k] * from[3 * k + 2];
-      }
-      dst[3 * x] = store(r);
-      dst[3 * x + 1] = store(g);
-      dst[3 * x + 2] = store(b);
-    }
-  }
-  return out;
+  const int rows = std::min(p.Height, canvasHeight - p.Top);
+  const int columns = std::min(p.Width, canvasWidth - p.Left);
+  // Down the columns: `rows` rows of inWidth pixels, stored turned round as
+  // inWidth rows of `rows` pixels with kMidBits more bits.
+  const size_t turnedRow = size_t(rows) * 3;
+  int16_t* turned = tScratch.Turned.Get(size_t(inWidth) * turnedRow);
+  ResampleRows(in, size_t(inWidth) * 3, size_t(inWidth) * 3, MakeTaps(inHeight, p.Height, kernel),
+               rows, kWeightBits - kMidBits, turned, turnedRow);
+  // Along the rows, turned back onto the canvas.
+  ResampleRows(turned, turnedRow, turnedRow, MakeTaps(inWidth, p.Width, kernel), columns,
+               kWeightBits + kMidBits,
+               canvas + (size_t(p.Top) * size_t(canvasWidth) + size_t(p.Left)) * 3,
+               size_t(canvasWidth) * 3);
 }
 
-QByteArray TakeBlob(VipsBlob* blob) {
-  size_t length = 0;
-  const void* data = vips_blob_get(blob, &length);
-  QByteArray bytes(static_cast<const char*>(data), qsizetype(length));
-  vips_area_unref(VIPS_AREA(blob));
-  return bytes;
+// --- JPEG through libjpeg ---
+//
+// Most listing pictures are JPEGs, and a thumbnail of one costs little more
+// than decoding and encoding it. libvips reads and writes them with the same
+// libjpeg, but its pipeline of threads and regions costs more per picture
+// than the picture itself at these sizes.
+//
+// libjpeg reports an error by calling error_exit, which must not return: it
+// jumps back to the setjmp of the step that was running. The steps (the
+// functions with setjmp below) hold no C++ objects of their own, so the jump
+// skips no destructor; everything they work on lives in the caller.
+
+struct TJpegError {
+  jpeg_error_mgr Manager{};
+  std::jmp_buf Jump{};
+  char Message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info) {
+  auto* error = reinterpret_cast<TJpegError*>(info->err);
+  (*info->err->format_message)(info, error->Message);
+  std::longjmp(error->Jump, 1);
+}
+
+// Warnings: a picture cut short is refused (libjpeg would fill the rest with
+// grey), as libvips is told to do; lesser damage such as stray bytes between
+// markers is let through, unless there is no end of it.
+void JpegMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF || ++info->err->num_warnings > 100) JpegFail(info);
+}
+
+// A progressive JPEG may hold any number of scans, each a pass over the whole
+// picture: a few hundred bytes can keep a thread busy for minutes. Real
+// pictures have about ten.
+constexpr int kMaxJpegScans = 200;
+
+void JpegProgress(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxJpegScans) {
+    auto* error = reinterpret_cast<TJpegError*>(info->err);
+    std::snprintf(error->Message, sizeof error->Message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(error->Jump, 1);
+  }
+}
+
+void InitJpegError(TJpegError& error) {
+  jpeg_std_error(&error.Manager);
+  error.Manager.error_exit = JpegFail;
+  error.Manager.emit_message = JpegMessage;
+}
+
+struct TFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
+
+struct TJpegReader {
+  jpeg_decompress_struct Info{};
+  TJpegError Error;
+  jpeg_progress_mgr Progress{};
+  bool Created = false;
+
+  TJpegReader() { InitJpegError(Error); }
+  ~TJpegReader() {
+    if (Created) jpeg_destroy_decompress(&Info);
+  }
+  TJpegReader(const TJpegReader&) = delete;
+  TJpegReader& operator=(const TJpegReader&) = delete;
+};
+
+// Reads the header only.
+bool JpegReadHeader(TJpegReader& reader, std::FILE* file) {
+  if (setjmp(reader.Error.Jump)) return false;
+  reader.Info.err = &reader.Error.Manager;
+  jpeg_create_decompress(&reader.Info);
+  reader.Created = true;
+  reader.Progress.progress_monitor = JpegProgress;
+  reader.Info.progress = &reader.Progress;
+  jpeg_stdio_src(&reader.Info, file);
+  jpeg_read_header(&reader.Info, TRUE);
+  return true;
+}
+
+// Sets the output to 8-bit RGB at 1/shrink of the size, and works out that size.
+bool JpegSetOutput(TJpegReader& reader, int shrink) {
+  if (setjmp(reader.Error.Jump)) return false;
+  reader.Info.out_color_space = JCS_RGB;
+  reader.Info.scale_num = 1;
+  reader.Info.scale_denom = unsigned(shrink);
+  jpeg_calc_output_dimensions(&reader.Info);
+  return true;
+}
+
+// Decodes the first `rows` rows of pixels into rows `stride` bytes apart. The
+// end of the file is not read: a picture whose pixels are all there is whole.
+bool JpegDecode(TJpegReader& reader, uint8_t* pixels, size_t stride, JDIMENSION rows) {
+  if (setjmp(reader.Error.Jump)) return false;
+  jpeg_start_decompress(&reader.Info);
+  const JDIMENSION last = std::min(rows, reader.Info.output_height);
+  while (reader.Info.output_scanline < last) {
+    JSAMPROW row[16];
+    const JDIMENSION count = std::min<JDIMENSION>(16, last - reader.Info.output_scanline);
+    for (JDIMENSION i = 0; i < count; ++i)
+      row[i] = pixels + size_t(reader.Info.output_scanline + i) * stride;
+    jpeg_read_scanlines(&reader.Info, row, count);
+  }
+  return true;
+}
+
+struct TJpegWriter {
+  jpeg_compress_struct Info{};
+  TJpegError Error;
+  unsigned char* Buffer = nullptr;
+  unsigned long Size = 0;
+  bool Created = false;
+
+  TJpegWriter() { InitJpegError(Error); }
+  ~TJpegWriter() {
+    if (Created) jpeg_destroy_compress(&Info);
+    std::free(Buffer);
+  }
+  TJpegWriter(const TJpegWriter&) = delete;
+  TJpegWriter& operator=(const TJpegWriter&) = delete;
+};
+
+// Encodes 8-bit RGB rows `stride` bytes apart into writer.Buffer: baseline,
+// the chroma halved both ways, no metadata.
+bool JpegEncode(TJpegWriter& writer, const uint8_t* pixels, int width, int height, size_t stride,
+                int quality) {
+  if (setjmp(writer.Error.Jump)) return false;
+  writer.Info.err = &writer.Error.Manager;
+  jpeg_create_compress(&writer.Info);
+  writer.Created = true;
+  jpeg_mem_dest(&writer.Info, &writer.Buffer, &writer.Size);
+  writer.Info.image_width = JDIMENSION(width);
+  writer.Info.image_height = JDIMENSION(height);
+  writer.Info.input_components = 3;
+  writer.Info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&writer.Info);
+  jpeg_set_quality(&writer.Info, quality, TRUE);
+  writer.Info.comp_info[0].h_samp_factor = 2;
+  writer.Info.comp_info[0].v_samp_factor = 2;
+  jpeg_start_compress(&writer.Info, TRUE);
+  while (writer.Info.next_scanline < writer.Info.image_height) {
+    auto row = const_cast<JSAMPROW>(pixels + size_t(writer.Info.next_scanline) * stride);
+    jpeg_write_scanlines(&writer.Info, &row, 1);
+  }
+  jpeg_finish_compress(&writer.Info);
+  return true;
 }
 
 }  // namespace
@@ -481,48 +765,165 @@ TThumbPlacement Place(int sourceWidth, int sourceHeight, int canvasWidth, int ca
   return p;
 }
 
+namespace {
+
+// A picture decoded to 8-bit RGB, rows Width * 3 bytes apart, in the
+// thread's scratch memory.
+struct TRgbPicture {
+  int Width = 0;
+  int Height = 0;
+  const uint8_t* Pixels = nullptr;
+};
+
+// The reduction at which a picture is decoded: JPEGs at a half, a quarter or
+// an eighth of their size when that still leaves the kernel enough to work with.
+// Both sides keep at least a pixel: libvips cannot make a picture of none.
+int LoadShrink(const THeader& header, int canvasWidth, int canvasHeight) {
+  const TThumbPlacement p = Place(header.Width, header.Height, canvasWidth, canvasHeight);
+  if (header.Format != TFormat::Jpeg || p.Enlarges()) return 1;
+  int shrink = JpegShrink(1.0 / p.Scale);
+  while (shrink > 1 && std::min(header.Width, header.Height) < shrink)
+    shrink /= 2;
+  return shrink;
+}
+
+// A JPEG through libjpeg, the header read and checked before anything is
+// decoded. Ok with no pixels: a colour space libjpeg does not turn into RGB
+// (CMYK), left to libvips.
+TResult DecodeJpeg(std::FILE* file, THeader& header, int canvasWidth, int canvasHeight,
+                   TRgbPicture& picture, QString* error) {
+  TJpegReader reader;
+  if (!JpegReadHeader(reader, file))
+    return Fail(TResult::NotAPicture, error,
+                QStringLiteral("The JPEG picture cannot be read: %1")
+                    .arg(QString::fromUtf8(reader.Error.Message)));
+  // libjpeg itself refuses sides over 65500.
+  if (const TResult r =
+          CheckSize(header, int(reader.Info.image_width), int(reader.Info.image_height), error);
+      r != TResult::Ok)
+    return r;
+  if (reader.Info.jpeg_color_space == JCS_CMYK || reader.Info.jpeg_color_space == JCS_YCCK)
+    return TResult::Ok;
+  const int shrink = LoadShrink(header, canvasWidth, canvasHeight);
+  if (!JpegSetOutput(reader, shrink))
+    return Fail(TResult::NotAPicture, error,
+                QStringLiteral("The JPEG picture cannot be read: %1")
+                    .arg(QString::fromUtf8(reader.Error.Message)));
+  // libjpeg rounds a reduced size up, libvips down (it leaves out the last
+  // row and column when they come from less than a whole block of pixels):
+  // the thumbnails keep the geometry they had when libvips decoded them.
+  const size_t stride = size_t(reader.Info.output_width) * 3;
+  picture.Width = std::min(header.Width / shrink, int(reader.Info.output_width));
+  picture.Height = std::min(header.Height / shrink, int(reader.Info.output_height));
+  uint8_t* pixels = tScratch.Picture.Get(stride * size_t(picture.Height));
+  picture.Pixels = pixels;
+  if (!JpegDecode(reader, pixels, stride, JDIMENSION(picture.Height))) {
+    picture = TRgbPicture();
+    return Fail(TResult::NotAPicture, error,
+                QStringLiteral("The JPEG picture cannot be scaled: %1")
+                    .arg(QString::fromUtf8(reader.Error.Message)));
+  }
+  if (size_t(picture.Width) * 3 != stride)
+    for (int y = 1; y < picture.Height; ++y)
+      std::memmove(pixels + size_t(y) * size_t(picture.Width) * 3, pixels + size_t(y) * stride,
+                   size_t(picture.Width) * 3);
+  return TResult::Ok;
+}
+
+// Any other picture through libvips.
+TResult DecodeWithVips(const QString& fileName, THeader& header, int canvasWidth, int canvasHeight,
+                       TRgbPicture& picture, QString* error) {
+  VImage opened;
+  if (const TResult r = OpenFile(fileName, header, error, &opened); r != TResult::Ok) return r;
+  try {
+    const int shrink = LoadShrink(header, canvasWidth, canvasHeight);
+    const VImage in =
+        ToOpaqueRgb(shrink > 1 ? Open(fileName, header.Format, shrink, true) : opened);
+    picture.Width = in.width();
+    picture.Height = in.height();
+    uint8_t* pixels = tScratch.Picture.Get(size_t(picture.Width) * size_t(picture.Height) * 3);
+    picture.Pixels = pixels;
+    // Worked out on this thread: a sink would start a worker thread of its
+    // own for a picture that takes less time than starting it.
+    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(
+        vips_region_new(in.get_image()), &g_object_unref);
+    // A strip at a time: every step of the pipeline holds a buffer of what
+    // is asked for, and buffers the size of a whole picture cost more in
+    // fresh memory than in work.
+    constexpr int kStrip = 64;
+    if (!region) throw vips::VError();
+    for (int top = 0; top < picture.Height; top += kStrip) {
+      VipsRect strip{0, top, picture.Width, std::min(kStrip, picture.Height - top)};
+      if (vips_region_prepare(region.get(), &strip) != 0) throw vips::VError();
+      for (int y = strip.top; y < strip.top + strip.height; ++y)
+        std::memcpy(pixels + size_t(y) * size_t(picture.Width) * 3,
+                    VIPS_REGION_ADDR(region.get(), 0, y), size_t(picture.Width) * 3);
+    }
+  } catch (const vips::VError& e) {
+    vips_error_clear();
+    picture = TRgbPicture();
+    return Fail(TResult::NotAPicture, error,
+                QStringLiteral("The %1 picture cannot be scaled: %2")
+                    .arg(QLatin1String(FormatName(header.Format)), QString::fromUtf8(e.what())));
+  }
+  return TResult::Ok;
+}
+
+// The picture in a file, decoded for a canvasWidth x canvasHeight thumbnail.
+TResult Decode(const QString& fileName, THeader& header, int canvasWidth, int canvasHeight,
+               TRgbPicture& picture, QString* error) {
+  header = THeader();
+  const TFilePtr file(std::fopen(QFile::encodeName(fileName).constData(), "rbe"));
+  if (!file) return Fail(TResult::Failed, error, QStringLiteral("Cannot open %1.").arg(fileName));
+  char head[32];
+  const size_t length = std::fread(head, 1, sizeof head, file.get());
+  header.Format = Sniff(QByteArray(head, qsizetype(length)));
+  if (header.Format == TFormat::None)
+    return Fail(TResult::NotAPicture, error,
+                length == 0 ? QStringLiteral("The picture is empty.")
+                            : QStringLiteral("The file is no picture of a known format."));
+  if (header.Format == TFormat::Jpeg) {
+    std::rewind(file.get());
+    if (const TResult r = DecodeJpeg(file.get(), header, canvasWidth, canvasHeight, picture, error);
+        r != TResult::Ok || picture.Pixels)
+      return r;
+  }
+  return DecodeWithVips(fileName, header, canvasWidth, canvasHeight, picture, error);
+}
+
+}  // namespace
+
 TResult ScaleToFile(const QString& source, const QString& target, int canvasWidth, int canvasHeight,
                     QString* error) {
   if (canvasWidth < 1 || canvasHeight < 1 || canvasWidth > kMaxCanvasSide ||
       canvasHeight > kMaxCanvasSide)
     return Fail(TResult::Failed, error,
                 QStringLiteral("No thumbnail of %1 x %2.").arg(canvasWidth).arg(canvasHeight));
-  THeader header;
-  VImage opened;
-  if (const TResult r = OpenFile(source, header, error, &opened); r != TResult::Ok) return r;
-  const TThumbPlacement p = Place(header.Width, header.Height, canvasWidth, canvasHeight);
+  Initialise();
   QByteArray jpeg;
+  const struct TTrimScratch {
+    ~TTrimScratch() { tScratch.Trim(); }
+  } trimScratch;
   try {
-    // Decoded to 8-bit RGB in memory; JPEGs at a half, a quarter or an eighth
-    // of their size when that still leaves the kernel enough to work with.
-    const int shrink =
-        header.Format == TFormat::Jpeg && !p.Enlarges() ? JpegShrink(1.0 / p.Scale) : 1;
-    const VImage in = ToOpaqueRgb(shrink > 1 ? Open(source, header.Format, shrink, true) : opened);
-    size_t size = 0;
-    const std::unique_ptr<void, decltype(&g_free)> decoded(in.write_to_memory(&size), &g_free);
-    const std::vector<uint8_t> picture =
-        Resample(static_cast<const uint8_t*>(decoded.get()), in.width(), in.height(), p.Width,
-                 p.Height, p.Enlarges() ? kMitchell : kLanczos3);
-    // The white canvas with the picture on it; beyond the canvas the picture is cut.
-    std::vector<uint8_t> canvas(size_t(canvasWidth) * canvasHeight * 3, 255);
-    const int rows = std::min(p.Height, canvasHeight - p.Top);
-    const int columns = std::min(p.Width, canvasWidth - p.Left);
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(&canvas[(size_t(p.Top + y) * canvasWidth + p.Left) * 3],
-                  &picture[size_t(y) * p.Width * 3], size_t(columns) * 3);
-    const VImage image =
-        VImage::new_from_memory(canvas.data(), canvas.size(), canvasWidth, canvasHeight, 3,
-                                VIPS_FORMAT_UCHAR)
-            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    jpeg = TakeBlob(image.jpegsave_buffer(VImage::option()
-                                              ->set("Q", kJpegQuality)
-                                              ->set("strip", true)
-                                              ->set("subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON)));
-  } catch (const vips::VError& e) {
-    vips_error_clear();
-    return Fail(TResult::NotAPicture, error,
-                QStringLiteral("The %1 picture cannot be scaled: %2")
-                    .arg(QLatin1String(FormatName(header.Format)), QString::fromUtf8(e.what())));
+    THeader header;
+    TRgbPicture picture;
+    if (const TResult r = Decode(source, header, canvasWidth, canvasHeight, picture, error);
+        r != TResult::Ok)
+      return r;
+    // The white canvas with the picture drawn on it; beyond the canvas the picture is cut.
+    const TThumbPlacement p = Place(header.Width, header.Height, canvasWidth, canvasHeight);
+    const size_t canvasBytes = size_t(canvasWidth) * size_t(canvasHeight) * 3;
+    uint8_t* canvas = tScratch.Canvas.Get(canvasBytes);
+    std::memset(canvas, 255, canvasBytes);
+    Resample(picture.Pixels, picture.Width, picture.Height, p, p.Enlarges() ? kMitchell : kLanczos3,
+             canvas, canvasWidth, canvasHeight);
+    TJpegWriter writer;
+    if (!JpegEncode(writer, canvas, canvasWidth, canvasHeight, size_t(canvasWidth) * 3,
+                    kJpegQuality))
+      return Fail(TResult::Failed, error,
+                  QStringLiteral("Cannot encode %1: %2")
+                      .arg(target, QString::fromUtf8(writer.Error.Message)));
+    jpeg = QByteArray(reinterpret_cast<const char*>(writer.Buffer), qsizetype(writer.Size));
   } catch (const std::exception& e) {
     // Out of memory, most likely: on a thread of the pool, nothing may escape.
     return Fail(TResult::Failed, error,

@@ -27,10 +27,13 @@
 #include "core/net/ImageWrapper.h"
 #include "core/net/NetworkSettings.h"
 #include "core/search/CategoryTreeLookup.h"
+#include "core/search/Gallery.h"
 #include "core/shopping/Categories.h"
 #include "core/shopping/CountryList.h"
 #include "core/shopping/ShoppingAPIAccess.h"
 #include "core/shopping/ShoppingListingSource.h"
+#include "core/shopping/SimpleItem.h"
+#include "core/shopping/SimpleItemList.h"
 #include "core/shopping/TimeRequest.h"
 #include "gui/app/AlertWindow.h"
 #include "gui/app/NagScreen.h"
@@ -38,6 +41,8 @@
 #include "gui/common/HintFilter.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/EBayFrame.h"
+#include "gui/search/ItemListFrame.h"
+#include "gui/watch/FavoritenFrame.h"
 
 namespace {
 
@@ -349,6 +354,9 @@ void TQuarnMainForm::CloseDown(bool interactive) {
         SaveSession();
         if (TEBayFrame* tab = CurrentSearchTab())
           tab->SaveState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
+        if (Favorites_)
+          Favorites_->SaveState(AppCore().Folders.SettingsFolder +
+                                QStringLiteral("FavoritesFrame.ini"));
         SaveSessionTabs();
         AppCore().Network = NetworkSettings::Read();
       }));
@@ -413,6 +421,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     EBayTabSet->setTabButton(0, QTabBar::RightSide, nullptr);
     qApp->installEventFilter(this);
   });
+  seq.AddAction(23, [this] { BuildFavoritesTab(); });
   seq.AddAction(24, [this] {
     StartEBayTimeRequest(HTTPThreadManager());
     // Only the application object sees the hint events of every window.
@@ -425,12 +434,20 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     SearchHistory.LoadFromFile(AppCore().Folders.SettingsFolder +
                                QStringLiteral("SearchHistory.xml"));
   });
+  seq.AddAction(28, [this] {
+    if (Favorites_)
+      Favorites_->LoadFavorites(AppCore().Folders.SettingsFolder +
+                                QStringLiteral("FavoriteItems.txt"));
+  });
   seq.AddAction(29,
                 [this] { SearchFavorites.LoadSearchFavorites(AppCore().Folders.SettingsFolder); });
   seq.AddAction(30, [this] {
     RestoreSession();
     if (TEBayFrame* first = SearchTabCount() > 0 ? SearchTabAt(0) : nullptr)
       first->LoadState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
+    if (Favorites_)
+      Favorites_->LoadState(AppCore().Folders.SettingsFolder +
+                            QStringLiteral("FavoritesFrame.ini"));
     RestoreSessionTabs();
     ApplyFixedTexts();
   });
@@ -464,6 +481,7 @@ void TQuarnMainForm::SaveCriticalData(bool askToClear) {
   QString error;
   if (!SearchHistory.SaveToFile(folder + QStringLiteral("SearchHistory.xml"), &error))
     qWarning("Could not write the search history: %s", qPrintable(error));
+  if (Favorites_) Favorites_->SaveFavorites(folder + QStringLiteral("FavoriteItems.txt"));
   const int ended = ViewedItems.CountEndedViewed();
   if (askToClear && ended >= 50 &&
       QMessageBox::question(
@@ -528,6 +546,19 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   tab->Host.IsListed = [this](const QByteArray& id) { return IsListed(id); };
   tab->Host.AddListed = [this](const QByteArray& id) { AddListed(id); };
   tab->Host.AddToSavedSearches = [this](const TSearchAction& a) { SearchFavorites.Add(a.Clone()); };
+  tab->Host.IsFavorite = [this](const QByteArray& id) { return IsFavorite(id); };
+  tab->Host.AddFavorite = [this](const QByteArray& id) { AddFavorite(id); };
+  tab->Host.DeleteFavorite = [this](const QByteArray& id) { DeleteFavorite(id); };
+  tab->Host.FavoriteFolderNames = [this] {
+    return Favorites_ ? Favorites_->Session().Folders().FolderNames().value_or(QStringList())
+                      : QStringList();
+  };
+  tab->Host.AddFavoriteToFolder = [this](const QByteArray& id, const QString* folder) {
+    if (!Favorites_) return;
+    Favorites_->AddFavoriteToFolder(
+        id, folder ? Favorites_->Session().Folders().FindFolder(*folder) : nullptr);
+  };
+  tab->ListView()->Model()->IsFavorite = [this](const QByteArray& id) { return IsFavorite(id); };
   MainPanel->addWidget(tab);
   ConnectTab(tab);
   // Numbers are given once: closing a tab does not renumber the others.
@@ -764,4 +795,65 @@ void TQuarnMainForm::BringToFront() {
   show();
   raise();
   activateWindow();
+}
+
+// ---- the watch list ----------------------------------------------------------
+
+void TQuarnMainForm::BuildFavoritesTab() {
+  if (Favorites_) return;
+  const TAppCore& core = AppCore();
+  const TConfigTable& config = core.Config;
+  TFavoritenFrame::TContext context;
+  context.Scheduler = &HTTPThreadManager();
+  context.Pictures = &HTTPImageWrapper();
+  context.GalleryTemplate = core.Folders.CommonFolder + QStringLiteral("galleryTemplate.html");
+  context.ThumbSizes = {config.TinyThumbWidth, config.TinyThumbHeight, config.BigThumbWidth,
+                        config.BigThumbHeight};
+  context.ThumbsBorderSize = config.ThumbsBorderSize;
+  context.Display = TDisplaySettings::FromConfig(config);
+  context.SiteID = config.DefaultSiteID;
+  context.EBayUserName = config.EBayUserName;
+  context.Alarm = {config.AlarmActivate, config.AlarmMinutes};
+  auto* frame = new TFavoritenFrame(context, MainPanel);
+  const int at = MainPanel->indexOf(FavoritesFrame);
+  MainPanel->insertWidget(at, frame);
+  MainPanel->removeWidget(FavoritesFrame);
+  FavoritesFrame->deleteLater();
+  FavoritesFrame = frame;
+  Favorites_ = frame;
+  connect(frame, &TFavoritenFrame::AlertMessage, this,
+          [this](const QString& text, bool showAlways) {
+            AddAlertMessage(text, Favorites_, showAlways, TAlertKind::Notice);
+          });
+  connect(frame, &TFavoritenFrame::FavoritesChanged, this,
+          &TQuarnMainForm::UpdateListingEverywhere);
+  connect(frame, &TFavoritenFrame::OpenItem, this, [this](const QByteArray& id) {
+    ShowFavoritesUnit();
+    Favorites_->ListView()->SelectItem(id);
+    if (const TSimpleItem* item = Favorites_->Session().Items().FindByID(id))
+      ViewedItems.RecordViewed(*item);
+  });
+  ApplyUnitSwitch();
+}
+
+void TQuarnMainForm::AddFavorite(const QByteArray& itemID) {
+  if (Favorites_ && !itemID.trimmed().isEmpty()) Favorites_->AddFavorite(itemID.trimmed());
+}
+
+void TQuarnMainForm::DeleteFavorite(const QByteArray& itemID) {
+  if (Favorites_ && !itemID.trimmed().isEmpty()) Favorites_->DeleteFavorite(itemID.trimmed());
+}
+
+bool TQuarnMainForm::IsFavorite(const QByteArray& itemID) const {
+  return Favorites_ && Favorites_->IsFavorite(itemID);
+}
+
+void TQuarnMainForm::UpdateListingEverywhere(const QByteArray& itemID) {
+  // Added: red everywhere once its listing is here; removed: green (seen).
+  const bool watched = Favorites_ && Favorites_->Session().Store().Contains(itemID);
+  for (int i = 0; i < SearchTabCount(); ++i) {
+    TEBayFrame* tab = SearchTabAt(i);
+    tab->ListView()->Model()->ItemChanged(itemID);
+    tab->Thumbs()->SetState(itemID, watched ? TThumb::Watched : TThumb::Viewed);
+  }
 }

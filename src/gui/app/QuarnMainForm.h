@@ -25,6 +25,7 @@ class QToolButton;
 class TAlertWindow;
 class TCategoryTreeLookup;
 class TEBayFrame;
+class TFavoritenFrame;
 class TNagScreen;
 class TStartupSequence;
 
@@ -126,7 +127,14 @@ class TQuarnMainForm : public QMainWindow {
   QToolButton* NewEBayFrameButton;
   QTabBar* EBayTabSet;
   QStackedWidget* MainPanel;
-  QWidget* FavoritesFrame;  // the watch list's place until it is built
+  QWidget* FavoritesFrame;  // the watch list (a placeholder until the start-up builds it)
+  // The watch list; nullptr before the start-up has built it.
+  TFavoritenFrame* FavoritesTab() const { return Favorites_; }
+  // The watch list's operations for the rest of the program; without a watch
+  // list they do nothing and nothing is watched.
+  void AddFavorite(const QByteArray& itemID);
+  void DeleteFavorite(const QByteArray& itemID);
+  bool IsFavorite(const QByteArray& itemID) const;
   QWidget* SideBarGroupPanel;
   QSplitter* SidebarSplitter;
   TAlertWindow* AlertWindow;
@@ -152,6 +160,9 @@ class TQuarnMainForm : public QMainWindow {
   void BuildBody();
   void BuildStatusBar();
   void ApplyFixedTexts();
+  void BuildFavoritesTab();
+  // A listing was added to or removed from the watch list: every tab shows it.
+  void UpdateListingEverywhere(const QByteArray& itemID);
   void InstallStartupActions(TStartupSequence& seq);
   void RememberNormalBounds();
   void RestoreSession();
@@ -170,6 +181,7 @@ class TQuarnMainForm : public QMainWindow {
   bool SideBarShown_ = false;
   Qt::WindowStates StateBeforeFullScreen_;
   QPointer<TEBayFrame> ShownTab_;
+  TFavoritenFrame* Favorites_ = nullptr;
   QLabel* StatusTextPanels_[9] = {};
   QProgressBar* StatusProgress_[4] = {};
   std::shared_ptr<TListingSource> ListingSource_;

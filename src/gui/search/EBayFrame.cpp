@@ -273,6 +273,33 @@ void TEBayFrame::OpenItemContextMenu(const QByteArray& itemID, const QPoint& glo
   const QString title = item->Title;
   const QString seller = item->Seller.UserID;
   add(nullptr, "OPEN_IN_NEW_TAB", [this, itemID] { NavigateItem(itemID, true); });
+  if (Host.AddFavorite && Host.DeleteFavorite) {
+    menu->addSeparator();
+    const bool watched = Host.IsFavorite && Host.IsFavorite(itemID);
+    QAction* watch = add(nullptr, "ADD_FAVORITE_ITEM", [this, itemID, watched] {
+      if (watched)
+        Host.DeleteFavorite(itemID);
+      else
+        Host.AddFavorite(itemID);
+    });
+    watch->setCheckable(true);
+    watch->setChecked(watched);
+    if (Host.AddFavoriteToFolder) {
+      QMenu* folders = menu->addMenu(Translate(QStringLiteral("ADD_FAVORITE_ITEM2FAVORITE_DIR")));
+      folders->setObjectName(QStringLiteral("ADD_FAVORITE_ITEM2FAVORITE_DIR"));
+      add(folders, "FOLDER_CREATE_HINT",
+          [this, itemID] { Host.AddFavoriteToFolder(itemID, nullptr); });
+      folders->addSeparator();
+      const QStringList names =
+          Host.FavoriteFolderNames ? Host.FavoriteFolderNames() : QStringList();
+      for (const QString& name : names) {
+        QAction* a = folders->addAction(name);
+        a->setToolTip(name);
+        QObject::connect(a, &QAction::triggered, menu,
+                         [this, itemID, name] { Host.AddFavoriteToFolder(itemID, &name); });
+      }
+    }
+  }
   add(nullptr, "OPEN_IN_NEW_WINDOW", [link] {
     QDesktopServices::openUrl(QUrl(link));
   })->setEnabled(!link.isEmpty());

@@ -72,6 +72,11 @@ class TEBayFrame : public QWidget {
     std::function<bool(const QByteArray& itemID)> IsViewed;
     std::function<void(const TSearchAction& action)> AddToSavedSearches;
     std::function<bool(const QByteArray& itemID)> IsFavorite;
+    std::function<void(const QByteArray& itemID)> AddFavorite;
+    std::function<void(const QByteArray& itemID)> DeleteFavorite;
+    std::function<QStringList()> FavoriteFolderNames;
+    // Into the named folder; nullptr: the user names one.
+    std::function<void(const QByteArray& itemID, const QString* folder)> AddFavoriteToFolder;
   };
 
   explicit TEBayFrame(const TContext& context, QWidget* parent = nullptr);
