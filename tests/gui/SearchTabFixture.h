@@ -3,6 +3,7 @@
 // throw-away program folder: what the search tab tests stand on.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
