@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/shopping/Currency.h"
+#include "core/shopping/SimpleItem.h"
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 12), QTime(21, 0, 0));
@@ -67,6 +70,31 @@ TEST(AuctionAlarm, FlashesOnlyWhileMinimisedAndStopsForGood) {
   EXPECT_FALSE(minimised.Tick(false));  // the user looked at it
   EXPECT_FALSE(minimised.Tick(true));
   EXPECT_FALSE(minimised.Active());
+}
+
+TEST(AuctionAlarm, InfoShowsAnAuctionsFiguresAndDashesOtherwise) {
+  const QLocale de(QLocale::German, QLocale::Germany);
+  TSimpleItem auction;
+  auction.ListingType = TListingType::Chinese;
+  auction.CurrentPrice = 125000;  // 12.50
+  auction.BidCount = 7;
+  auction.HighBidder.UserID = QStringLiteral("hans");
+  auction.CurrencyID = TCurrencyCode::EUR;
+  EXPECT_EQ(TAlarmInfo::Of(auction, QStringLiteral("%.2n"), de),
+            (TAlarmInfo{QStringLiteral("12,50 \u20AC"), QStringLiteral("7"), QStringLiteral("-"),
+                        QStringLiteral("hans")}));
+  auction.BuyItNowPrice = 300000;
+  EXPECT_EQ(TAlarmInfo::Of(auction, QStringLiteral("%.2n"), de).BuyItNow,
+            QStringLiteral("30,00 \u20AC"));
+  TSimpleItem fixed;
+  fixed.ListingType = TListingType::FixedPriceItem;
+  fixed.BuyItNowPrice = 99000;
+  fixed.CurrencyID = TCurrencyCode::USD;
+  const TAlarmInfo info = TAlarmInfo::Of(fixed, QStringLiteral("%.2n"), QLocale::c());
+  EXPECT_EQ(info.Price, QStringLiteral("-"));
+  EXPECT_EQ(info.Bids, QStringLiteral("-"));
+  EXPECT_EQ(info.HighBidder, QStringLiteral("-"));
+  EXPECT_EQ(info.BuyItNow, QStringLiteral("9.90 ") + TCurrency::CurrencySymbol(TCurrencyCode::USD));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "core/watch/AuctionAlarm.h"
 
+#include "core/app/FormatText.h"
+#include "core/shopping/Currency.h"
+#include "core/shopping/SimpleItem.h"
+
 qint64 TAlarmWatch::RemainingSeconds(const QDateTime& end, const QDateTime& now) {
   if (!end.isValid() || !now.isValid()) return 0;
   const qint64 ms = now.msecsTo(end);
@@ -36,4 +40,23 @@ bool TAlarmFlash::Tick(bool minimized) {
     return false;
   }
   return true;
+}
+
+TAlarmInfo TAlarmInfo::Of(const TSimpleItem& item, const QString& priceFormat,
+                          const QLocale& locale) {
+  const auto amount = [&](TMoney value) {
+    QString text = FormatText(priceFormat, {Money::ToDouble(value)}, locale);
+    const QString currency = TCurrency::CurrencySymbol(item.CurrencyID);
+    if (!currency.isEmpty()) text += QLatin1Char(' ') + currency;
+    return text;
+  };
+  const QString none = QStringLiteral("-");
+  TAlarmInfo info{none, none, none, none};
+  if (item.IsAuction()) {
+    info.Price = amount(item.CurrentPrice);
+    info.Bids = QString::number(item.BidCount);
+    info.HighBidder = item.HighBidder.UserID;
+  }
+  if (item.BuyItNowPrice > 0) info.BuyItNow = amount(item.BuyItNowPrice);
+  return info;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -47,6 +48,21 @@ class TAlarmWatch {
 
  private:
   QSet<QByteArray> FAlarmedIDs;
+};
+
+class TSimpleItem;
+
+// The figures an alarm window shows of its listing: for an auction the price
+// (in the price format, with the currency), the bids and the high bidder, for
+// other listings "-"; the buy-it-now price when there is one, else "-".
+struct TAlarmInfo {
+  QString Price;
+  QString Bids;
+  QString BuyItNow;
+  QString HighBidder;
+
+  static TAlarmInfo Of(const TSimpleItem& item, const QString& priceFormat, const QLocale& locale);
+  bool operator==(const TAlarmInfo&) const = default;
 };
 
 // Draws attention to a minimised alarm window once a second, until the first
