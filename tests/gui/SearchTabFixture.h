@@ -50,6 +50,8 @@ class SearchTabFixture : public ::testing::Test {
                 Folder.File(QStringLiteral("common/galleryTemplate.html")));
     QFile::copy(QStringLiteral(QUARN_BUILD_DIR "/gfx/no_pix.gif"),
                 Folder.File(QStringLiteral("gfx/no_pix.gif")));
+    QFile::copy(QStringLiteral(QUARN_BUILD_DIR "/sfx/Alarm.wav"),
+                Folder.File(QStringLiteral("sfx/Alarm.wav")));
     Folder.Write(QStringLiteral("settings/prefs.ini"),
                  "[Application]\nLanguage=English\n[ItemList]\nSequenceSize=2\n"
                  "[Connection]\n[Network]\nMaxConcurentConnections=30\n"

@@ -3,7 +3,15 @@
 // folders and comments; the folder tree chooses what the list shows.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QSoundEffect>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include "core/app/AppCore.h"
@@ -14,6 +22,7 @@
 #include "core/watch/FavoriteFolders.h"
 #include "gui/SearchTabFixture.h"
 #include "gui/search/ItemListFrame.h"
+#include "gui/watch/AuctionAlarmWindow.h"
 #include "gui/watch/FavoritenFrame.h"
 
 namespace {
@@ -115,6 +124,74 @@ TEST_F(WatchListTest, WatchedListingsComeBackWithTheirFoldersAndComments) {
   EXPECT_FALSE(watch->Session().Store().Contains(ids[4].toLatin1()));
   EXPECT_EQ(folders.UserFolders().first()->Items, (QList<QByteArray>{ids[3].toLatin1()}));
   EXPECT_FALSE(Form->IsFavorite(ids[0].toLatin1()));
+}
+
+TEST_F(WatchListTest, AnAuctionInItsLastMinutesRaisesOneAlarmAndEndsGrey) {
+  StartProgram(Catalogue());
+  TEBayFrame* tab = Form->CurrentSearchTab();
+  TFavoritenFrame* watch = Form->FavoritesTab();
+  Search(tab, QStringLiteral("neu"));
+  ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
+  const TSimpleItem* auction = nullptr;
+  for (int i = 0; i < tab->Items()->Count() && !auction; ++i)
+    if (tab->Items()->Items(i)->IsAuction() && tab->Items()->Items(i)->EndTime.isValid())
+      auction = tab->Items()->Items(i);
+  ASSERT_NE(auction, nullptr);
+  const QByteArray id = auction->ItemID();
+  Form->AddFavorite(id);
+  ASSERT_TRUE(WaitFor([&] { return Form->IsFavorite(id); }));
+  const QDateTime end = watch->Session().Items().FindByID(id)->EndTime;
+
+  // Six minutes before the end nothing happens; at 4 min 50 s the alarm opens.
+  QDateTime now = end.addSecs(-360);
+  watch->Now = [&] { return now; };
+  watch->AlarmTick();
+  EXPECT_TRUE(watch->findChildren<TAuctionAlarm*>().isEmpty());
+  now = end.addSecs(-290);
+  watch->AlarmTick();
+  const QList<TAuctionAlarm*> alarms = watch->findChildren<TAuctionAlarm*>();
+  ASSERT_EQ(alarms.size(), 1);
+  TAuctionAlarm* alarm = alarms.first();
+  const TSimpleItem* item = watch->Session().Items().FindByID(id);
+  EXPECT_EQ(alarm->windowTitle(), item->Title + QStringLiteral(" - Auction ending soon"));
+  EXPECT_EQ(alarm->TimeLeftLabel->text(), QStringLiteral("Time left: 4 min 50 sec"));
+  EXPECT_EQ(alarm->PriceLabel->text(),
+            TAlarmInfo::Of(*item, AppCore().Config.PriceFormat, QLocale()).Price);
+  EXPECT_TRUE(alarm->windowFlags() & Qt::WindowStaysOnTopHint);
+  // The shipped chime is asked to play.
+  ASSERT_NE(alarm->Sound(), nullptr);
+  EXPECT_TRUE(alarm->Sound()->source().toLocalFile().endsWith(QStringLiteral("sfx/Alarm.wav")));
+  WaitFor([&] { return alarm->Sound()->status() != QSoundEffect::Loading; }, 5000);
+  EXPECT_EQ(alarm->Sound()->status(), QSoundEffect::Ready);
+  // It plays where there is a sound device (test machines often have none).
+  if (!QMediaDevices::audioOutputs().isEmpty()) EXPECT_TRUE(alarm->Sound()->isPlaying());
+  alarm->showNormal();
+  SaveScreenshot(alarm, QStringLiteral("alarm-window.png"));
+
+  // Closed, it never comes again in this session.
+  QPointer<TAuctionAlarm> closed(alarm);
+  alarm->CloseButton->click();
+  ASSERT_TRUE(WaitFor([&] { return closed.isNull(); }));
+  now = end.addSecs(-200);
+  watch->AlarmTick();
+  EXPECT_TRUE(watch->findChildren<TAuctionAlarm*>().isEmpty());
+
+  // "Open item" of a second alarm (as after a restart) shows the listing in the watch list.
+  TAuctionAlarm* again = watch->LaunchAlarm(id);
+  QPointer<TAuctionAlarm> opened(again);
+  again->OpenItemButton->click();
+  EXPECT_TRUE(Form->UnitFavoritesButton->isChecked());
+  EXPECT_EQ(watch->ListView()->FocusedItemID(), id);
+  ASSERT_TRUE(WaitFor([&] { return opened.isNull(); }));
+
+  // The auction ends: grey, and under Ended.
+  now = end.addSecs(5);
+  TFavoriteFolders& folders = watch->Session().Folders();
+  watch->FavoriteDirsTree->setCurrentIndex(
+      folders.IndexFromNode(folders.Node(TFavoriteNodeKind::Ended)));
+  EXPECT_FALSE(watch->ListView()->RowOf(id)->IsHidden());
+  EXPECT_EQ(watch->ListView()->Model()->FindRow(id).data(TItemListModel::TextColorRole).toUInt(),
+            TFavoritesLook::kEndedText);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -814,6 +815,15 @@ void TQuarnMainForm::BuildFavoritesTab() {
   context.SiteID = config.DefaultSiteID;
   context.EBayUserName = config.EBayUserName;
   context.Alarm = {config.AlarmActivate, config.AlarmMinutes};
+  context.AlarmWindow.Minimized = config.AlarmMinimized;
+  context.AlarmWindow.Sound = config.AlarmSound;
+  // A configured sound that is not there gives way to the shipped one.
+  context.AlarmWindow.WaveFile = QFile::exists(config.AlarmWaveFile)
+                                     ? config.AlarmWaveFile
+                                     : core.Folders.SfxFolder + QStringLiteral("Alarm.wav");
+  context.AlarmWindow.PriceFormat = config.PriceFormat;
+  context.AlarmWindow.PictureWidth = config.BigThumbWidth;
+  context.AlarmWindow.PictureHeight = config.BigThumbHeight;
   auto* frame = new TFavoritenFrame(context, MainPanel);
   const int at = MainPanel->indexOf(FavoritesFrame);
   MainPanel->insertWidget(at, frame);

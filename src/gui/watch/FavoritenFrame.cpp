@@ -56,7 +56,9 @@ QToolButton* Tool(QWidget* parent, const char* name, const char* hint) {
 TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
     : QWidget(parent),
       FSession(std::make_unique<TFavoritesSession>(context.Scheduler, context.SiteID, Captions())),
-      FAlarmSettings(context.Alarm) {
+      FAlarmSettings(context.Alarm),
+      FAlarmWindow(context.AlarmWindow),
+      FPictures(context.Pictures) {
   setObjectName(QStringLiteral("FavoritenFrame"));
   Now = [] { return QuarnClock::NowEBayOrLocal(); };
   AskText = [this](const QString& title, const QString& prompt,
@@ -441,7 +443,21 @@ void TFavoritenFrame::AlarmTick() {
     if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.Subject->EndTime});
   });
   for (const QByteArray& id : FAlarms.Tick(rows, Now(), FAlarmSettings))
-    if (TSimpleItem* item = FSession->Items().FindByID(id)) Q_EMIT AlarmDue(item);
+    if (TSimpleItem* item = FSession->Items().FindByID(id)) {
+      Q_EMIT AlarmDue(item);
+      LaunchAlarm(id);
+    }
+}
+
+TAuctionAlarm* TFavoritenFrame::LaunchAlarm(const QByteArray& itemID) {
+  FAlarms.MarkAlarmed(itemID);
+  auto* alarm = new TAuctionAlarm(
+      itemID, [this](const QByteArray& id) { return FSession->Items().FindByID(id); }, FAlarmWindow,
+      FPictures, this);
+  alarm->Now = Now;
+  connect(alarm, &TAuctionAlarm::OpenItem, this, &TFavoritenFrame::OpenItem);
+  alarm->Launch();
+  return alarm;
 }
 
 // ---- menus --------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "core/watch/AuctionAlarm.h"
 #include "core/watch/FavoritesLook.h"
 #include "core/watch/FavoritesSession.h"
+#include "gui/watch/AuctionAlarmWindow.h"
 
 class QLabel;
 class QSplitter;
@@ -43,6 +44,7 @@ class TFavoritenFrame : public QWidget {
     int SiteID = 77;
     QString EBayUserName;
     TAlarmWatch::TSettings Alarm;
+    TAuctionAlarm::TSettings AlarmWindow;
   };
   // A sorted gallery that took longer than this is no longer sorted by itself.
   static constexpr qint64 kGallerySortLimitMs = 1000;
@@ -86,6 +88,9 @@ class TFavoritenFrame : public QWidget {
 
   // The alarm's rules run every ten seconds; here at once (tests).
   void AlarmTick();
+  // Opens the alarm window of a watched listing.
+  TAuctionAlarm* LaunchAlarm(const QByteArray& itemID);
+  const TAlarmWatch& Alarms() const { return FAlarms; }
 
   // Asks the user for a line of text (a folder name, a comment); nullopt:
   // cancelled. Replaceable, so tests answer without a dialog.
@@ -135,5 +140,7 @@ class TFavoritenFrame : public QWidget {
   TFavoritesLook FLook;
   TAlarmWatch FAlarms;
   TAlarmWatch::TSettings FAlarmSettings;
+  TAuctionAlarm::TSettings FAlarmWindow;
+  THTTPImageWrapper* FPictures = nullptr;
   bool FGallerySortDisabled = false;
 };
