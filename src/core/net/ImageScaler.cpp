@@ -17,13 +17,16 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 // libjpeg's headers take FILE and size_t as declared.
 #include <jerror.h>
 #include <jpeglib.h>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -397,6 +400,58 @@ inline void Sum16(const TIn* src, size_t stride, const int16_t* w, int count, in
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same for 32 values with AVX2, where the processor has it (most since
+// 2013): twice the values per instruction.
+template <typename TIn, typename TOut>
+[[gnu::target("avx2")]] void Sum32Avx2(const TIn* src, size_t stride, const int16_t* w, int count,
+                                       int shift, TOut* out) {
+  const __m256i rounding = _mm256_set1_epi32(1 << (shift - 1));
+  __m256i sum[4] = {rounding, rounding, rounding, rounding};
+  for (int k = 0; k < count; k += 2, src += 2 * stride) {
+    __m256i a0, a1, b0 = _mm256_setzero_si256(), b1 = _mm256_setzero_si256();
+    const bool two = k + 1 < count;
+    if constexpr (std::is_same_v<TIn, uint8_t>) {
+      a0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+      a1 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)));
+      if (two) {
+        b0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride)));
+        b1 = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride + 16)));
+      }
+    } else {
+      a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+      a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 16));
+      if (two) {
+        b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + stride));
+        b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + stride + 16));
+      }
+    }
+    const int32_t pair = int32_t(uint16_t(w[k]) | (two ? uint32_t(uint16_t(w[k + 1])) << 16 : 0u));
+    // Within each 128-bit half: values 0-3 and 4-7 of the half, which the
+    // packing below puts back in order.
+    const __m256i weights = _mm256_set1_epi32(pair);
+    sum[0] = _mm256_add_epi32(sum[0], _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), weights));
+    sum[1] = _mm256_add_epi32(sum[1], _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), weights));
+    sum[2] = _mm256_add_epi32(sum[2], _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), weights));
+    sum[3] = _mm256_add_epi32(sum[3], _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), weights));
+  }
+  for (__m256i& s : sum)
+    s = _mm256_srai_epi32(s, shift);
+  const __m256i low = _mm256_packs_epi32(sum[0], sum[1]), high = _mm256_packs_epi32(sum[2], sum[3]);
+  if constexpr (std::is_same_v<TOut, int16_t>) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), high);
+  } else {
+    // Packing works within halves: quarters 0, 2, 1, 3 back in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+  }
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // One pass of the separable kernel down the rows of a picture: output row r
 // is the weighted sum of taps.Count source rows (rows `stride` values apart)
 // from taps.First[r], of which the first `values` are worked out. The sums are
@@ -409,25 +464,39 @@ template <typename TIn, typename TOut>
 void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps, int rows,
                   int shift, TOut* out, size_t pixelStep) {
   constexpr int32_t low = std::numeric_limits<TOut>::min(), high = std::numeric_limits<TOut>::max();
-  TOut* narrow = reinterpret_cast<TOut*>(tScratch.Row.Get(values * sizeof(TOut)));
+  // Rows are worked out kGroup at a time and stored together: turning one row
+  // round alone would touch a cache line for every pixel.
+  constexpr int kGroup = 8;
+  TOut* narrow = reinterpret_cast<TOut*>(tScratch.Row.Get(kGroup * values * sizeof(TOut)));
   const int count = taps.Count;
-  for (int r = 0; r < rows; ++r) {
-    const int16_t* w = &taps.Weight[size_t(r) * size_t(count)];
-    const TIn* src = in + size_t(taps.First[size_t(r)]) * stride;
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= values; i += 16)
-      Sum16(src + i, stride, w, count, shift, narrow + i);
+  for (int first = 0; first < rows; first += kGroup) {
+    const int group = std::min(kGroup, rows - first);
+    for (int g = 0; g < group; ++g) {
+      const int r = first + g;
+      const int16_t* w = &taps.Weight[size_t(r) * size_t(count)];
+      const TIn* src = in + size_t(taps.First[size_t(r)]) * stride;
+      TOut* result = narrow + size_t(g) * values;
+      size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (kHasAvx2)
+        for (; i + 32 <= values; i += 32)
+          Sum32Avx2(src + i, stride, w, count, shift, result + i);
 #endif
-    for (; i < values; ++i) {
-      int32_t sum = 1 << (shift - 1);
-      for (int k = 0; k < count; ++k)
-        sum += w[k] * int32_t(src[size_t(k) * stride + i]);
-      narrow[i] = TOut(std::clamp(sum >> shift, low, high));
+#if defined(__SSE2__)
+      for (; i + 16 <= values; i += 16)
+        Sum16(src + i, stride, w, count, shift, result + i);
+#endif
+      for (; i < values; ++i) {
+        int32_t sum = 1 << (shift - 1);
+        for (int k = 0; k < count; ++k)
+          sum += w[k] * int32_t(src[size_t(k) * stride + i]);
+        result[i] = TOut(std::clamp(sum >> shift, low, high));
+      }
     }
-    TOut* __restrict row = out + size_t(r) * 3;
-    for (size_t v = 0; v < values; v += 3, row += pixelStep)
-      std::memcpy(row, narrow + v, 3 * sizeof(TOut));
+    TOut* __restrict column = out + size_t(first) * 3;
+    for (size_t v = 0; v < values; v += 3, column += pixelStep)
+      for (int g = 0; g < group; ++g)
+        std::memcpy(column + g * 3, narrow + size_t(g) * values + v, 3 * sizeof(TOut));
   }
 }
 

@@ -767,7 +767,8 @@ QVariant TItemListModel::data(const QModelIndex& index, int role) const {
   }
   if (!r->IsListing() || !r->Subject) return QVariant();
   const QByteArray& id = r->Subject->ItemID();
-  if (StyleOverride && (role == TextColorRole || role == ImageIndexRole)) {
+  if (StyleOverride &&
+      (role == TextColorRole || role == ImageIndexRole || role == Qt::ToolTipRole)) {
     const QVariant own = StyleOverride(*r, column, role);
     if (own.isValid()) return own;
   }

@@ -64,8 +64,8 @@ class TItemListModel : public QAbstractItemModel {
   std::function<void(const QByteArray& itemID)> AddListed;  // remember a new number
   TItemTest IsViewed;                                       // opened in this run: green
   TItemTest IsFavorite;                                     // on the watch list: red
-  // The watch list's own look: asked first for a listing cell's text colour
-  // and image (TextColorRole, ImageIndexRole; an invalid answer leaves the
+  // The watch list's own look: asked first for a listing cell's text colour,
+  // image and hint (TextColorRole, ImageIndexRole, Qt::ToolTipRole; an invalid answer leaves the
   // list's own rule) and alone for its background (BackgroundColorRole;
   // invalid: the window colour, no stripes).
   std::function<QVariant(const TItemListRow& row, int column, int role)> StyleOverride;

@@ -77,7 +77,8 @@ class TRowDelegate : public QStyledItemDelegate {
     const QVariant background = index.data(M::BackgroundColorRole);
     if (background.isValid()) option->backgroundBrush = QColor::fromRgba(background.toUInt());
     const QVariant image = index.data(M::ImageIndexRole);
-    if (image.isValid() && image.toInt() >= 0 && image.toInt() < 3) {
+    if (image.isValid() && image.toInt() >= 0 && image.toInt() < int(Frame->ImageCount()) &&
+        !Frame->RowImage(image.toInt()).isNull()) {
       option->icon = Frame->RowImage(image.toInt());
       option->features |= QStyleOptionViewItem::HasDecoration;
       option->decorationSize = QSize(16, 16);
@@ -269,6 +270,19 @@ void TItemListFrame::MakeImages() {
     p.setPen(QColor(150, 90, 0));
     p.setBrush(QColor(240, 170, 40));
     p.drawEllipse(3, 3, 10, 10);
+  });
+  Images_[4] = make([](QPainter& p) {  // being refreshed: two turning arrows
+    p.setPen(QPen(QColor(40, 90, 190), 1.6));
+    p.drawArc(QRectF(2.5, 2.5, 11, 11), 40 * 16, 140 * 16);
+    p.drawArc(QRectF(2.5, 2.5, 11, 11), 220 * 16, 140 * 16);
+    p.drawLine(QPointF(12.5, 2.5), QPointF(12.5, 6));
+    p.drawLine(QPointF(3.5, 13.5), QPointF(3.5, 10));
+  });
+  Images_[5] = make([](QPainter& p) {  // with a comment: a speech bubble
+    p.setPen(QColor(120, 100, 20));
+    p.setBrush(QColor(255, 235, 130));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 2, 2);
+    p.drawPolygon(QPolygonF({QPointF(4, 11.5), QPointF(4, 14.5), QPointF(7.5, 11.5)}));
   });
 }
 

@@ -84,6 +84,7 @@ class TItemListFrame : public QWidget {
   // The menu of the header's right click: one check entry per column.
   QMenu* HeaderMenu() const { return HeaderMenu_; }
   const QIcon& RowImage(int index) const { return Images_[size_t(index)]; }
+  size_t ImageCount() const { return Images_.size(); }
 
   // --- picture hint ---
   // The cache the hint's pictures come from; nullptr (the default): no hint.
@@ -139,7 +140,8 @@ class TItemListFrame : public QWidget {
   TItemListModel* Model_ = nullptr;
   TVisibleRowsProxy* Proxy_ = nullptr;  // what the view shows: the rows no filter hides
   QMenu* HeaderMenu_ = nullptr;
-  std::array<QIcon, 3> Images_;  // 0 picture, 1 new, 2 used
+  // 0 picture, 1 new, 2 used, 3 none yet, 4 being refreshed, 5 with a comment
+  std::array<QIcon, 6> Images_;
   bool ApplyingColumns_ = false;
   QTimer* TitleFilterTimer_ = nullptr;
   QByteArray FocusBeforeReset_;

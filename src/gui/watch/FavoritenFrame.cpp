@@ -96,6 +96,7 @@ TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
   FLook.EBayUserName = context.EBayUserName;
   FLook.IsPending = [this](const QByteArray& id) { return FSession->Items().IsPending(id); };
   FLook.HasComment = [this](const QByteArray& id) { return FSession->Store().HasComment(id); };
+  FLook.Comment = [this](const QByteArray& id) { return FSession->Store().Comment(id); };
   model->StyleOverride = [this](const TItemListRow& row, int column, int role) {
     return FLook.Style(row, column, role, Now());
   };
