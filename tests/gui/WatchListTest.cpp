@@ -113,8 +113,33 @@ TEST_F(WatchListTest, WatchedListingsComeBackWithTheirFoldersAndComments) {
   Choose(watch, folders.Node(TFavoriteNodeKind::All));
   EXPECT_EQ(Shown(watch).size(), 5);
 
-  // Check, delete the checked ones: gone from the list and from the store.
+  // Rows dragged onto folders: the focused row alone, or every checked row
+  // when the focused one is checked; onto Unsorted they leave the chosen folder.
   TItemListModel* model = watch->ListView()->Model();
+  TFavoriteDirNode* folder = folders.UserFolders().first();
+  EXPECT_FALSE(watch->DropRowsOnFolder(folders.Node(TFavoriteNodeKind::All)));
+  EXPECT_FALSE(watch->DropRowsOnFolder(folders.Node(TFavoriteNodeKind::Unsorted)));
+  watch->ListView()->SelectItem(ids[0].toLatin1());
+  EXPECT_TRUE(watch->DropRowsOnFolder(folder));
+  EXPECT_TRUE(folder->Items.contains(ids[0].toLatin1()));
+  model->SetChecked(model->RowOf(ids[1].toLatin1()), true);
+  model->SetChecked(model->RowOf(ids[2].toLatin1()), true);
+  watch->ListView()->SelectItem(ids[1].toLatin1());
+  EXPECT_EQ(watch->DraggedItemIDs().size(), 2);
+  EXPECT_TRUE(watch->DropRowsOnFolder(folder));
+  EXPECT_EQ(folder->Items.size(), 5);
+  Choose(watch, folder);
+  watch->ListView()->SelectItem(ids[1].toLatin1());
+  EXPECT_TRUE(watch->DropRowsOnFolder(folders.Node(TFavoriteNodeKind::Unsorted)));
+  EXPECT_EQ(folder->Items.size(), 3);  // the two checked ones left it
+  EXPECT_EQ(Shown(watch).size(), 3);
+  // Hidden checked rows keep their checks but count for nothing.
+  EXPECT_TRUE(model->CheckedRows().isEmpty());
+  Choose(watch, folders.Node(TFavoriteNodeKind::All));
+  EXPECT_EQ(model->CheckedRows().size(), 2);
+  watch->DeselectCheckedItems();
+
+  // Check, delete the checked ones: gone from the list and from the store.
   model->SetChecked(model->RowOf(ids[0].toLatin1()), true);
   model->SetChecked(model->RowOf(ids[4].toLatin1()), true);
   EXPECT_TRUE(watch->CheckActionsGroupPanel->isVisibleTo(watch));
@@ -122,7 +147,8 @@ TEST_F(WatchListTest, WatchedListingsComeBackWithTheirFoldersAndComments) {
   EXPECT_FALSE(watch->CheckActionsGroupPanel->isVisibleTo(watch));
   EXPECT_EQ(model->ShownCount(), 3);
   EXPECT_FALSE(watch->Session().Store().Contains(ids[4].toLatin1()));
-  EXPECT_EQ(folders.UserFolders().first()->Items, (QList<QByteArray>{ids[3].toLatin1()}));
+  EXPECT_FALSE(folder->Items.contains(ids[4].toLatin1()));
+  EXPECT_FALSE(folder->Items.contains(ids[0].toLatin1()));
   EXPECT_FALSE(Form->IsFavorite(ids[0].toLatin1()));
 }
 

@@ -133,6 +133,33 @@ int JpegShrink(double shrink) {
   return 1;
 }
 
+// A row of 8-bit pixels of one to four bands (grey, grey and alpha, RGB, RGB
+// and alpha) as RGB, transparent parts over white.
+void ToRgb(const uint8_t* in, int bands, int width, uint8_t* out) {
+  // Over white: c * a / 255 + 255 - a, rounded.
+  auto over = [](int c, int a) { return uint8_t((c * a + 255 * (255 - a) + 127) / 255); };
+  switch (bands) {
+    case 1:
+      for (int x = 0; x < width; ++x, out += 3)
+        out[0] = out[1] = out[2] = in[x];
+      break;
+    case 2:
+      for (int x = 0; x < width; ++x, in += 2, out += 3)
+        out[0] = out[1] = out[2] = over(in[0], in[1]);
+      break;
+    case 3:
+      std::memcpy(out, in, size_t(width) * 3);
+      break;
+    default:
+      for (int x = 0; x < width; ++x, in += 4, out += 3) {
+        out[0] = over(in[0], in[3]);
+        out[1] = over(in[1], in[3]);
+        out[2] = over(in[2], in[3]);
+      }
+      break;
+  }
+}
+
 // 8-bit sRGB, three bands; transparent parts over white.
 VImage ToOpaqueRgb(VImage in) {
   if (in.interpretation() != VIPS_INTERPRETATION_sRGB || in.format() != VIPS_FORMAT_UCHAR)
@@ -208,7 +235,8 @@ class TKernelTable {
 // multiply-adds over whole rows are what the compiler vectorises best.
 constexpr int kWeightBits = 14;
 // The first pass keeps this many bits below the 8 of a sample in its 16-bit
-// results, so the picture is rounded to 8 bits once, at the end.
+// results: rounding there costs next to nothing, the picture is rounded to
+// 8 bits at the end.
 constexpr int kMidBits = 6;
 
 // The source span and weights of every output position along one axis. When
@@ -274,14 +302,11 @@ TTaps MakeTaps(int in, int out, const TKernel& kernelFunction) {
   return taps;
 }
 
-// Averages factor x factor blocks of an 8-bit three-band picture (blocks at
-// the right and bottom edges may be smaller).
-std::vector<uint8_t> BoxShrink(const uint8_t* in, int width, int height, int factor, int& outWidth,
-                               int& outHeight) {
-  outWidth = (width + factor - 1) / factor;
-  outHeight = (height + factor - 1) / factor;
+// Averages factor x factor blocks of an 8-bit three-band picture into out,
+// outWidth x outHeight (blocks at the right and bottom edges may be smaller).
+void BoxShrink(const uint8_t* in, int width, int height, int factor, uint8_t* out, int outWidth,
+               int outHeight) {
   std::vector<uint32_t> sums(size_t(outWidth) * 3);
-  std::vector<uint8_t> out(size_t(outWidth) * outHeight * 3);
   for (int oy = 0; oy < outHeight; ++oy) {
     std::fill(sums.begin(), sums.end(), 0u);
     const int rows = std::min(factor, height - oy * factor);
@@ -296,14 +321,13 @@ std::vector<uint8_t> BoxShrink(const uint8_t* in, int width, int height, int fac
         }
       }
     }
-    uint8_t* dst = out.data() + size_t(oy) * outWidth * 3;
+    uint8_t* dst = out + size_t(oy) * outWidth * 3;
     for (int ox = 0; ox < outWidth; ++ox) {
       const uint32_t count = uint32_t(rows * std::min(factor, width - ox * factor));
       for (int c = 0; c < 3; ++c)
         dst[ox * 3 + c] = uint8_t((sums[size_t(ox) * 3 + size_t(c)] + count / 2) / count);
     }
   }
-  return out;
 }
 
 // Scratch memory of a thread, kept from one picture to the next: pictures
@@ -337,14 +361,17 @@ class TScratch {
 };
 
 struct TScratchSet {
-  TScratch<uint8_t> Picture, Canvas, Row;
+  TScratch<uint8_t> Picture, Shrunk, Canvas, Row;
   TScratch<int16_t> Turned;
+  TScratch<int32_t> Sums;
 
   void Trim() {
     Picture.Trim();
+    Shrunk.Trim();
     Canvas.Trim();
     Row.Trim();
     Turned.Trim();
+    Sums.Trim();
   }
 };
 
@@ -449,7 +476,13 @@ template <typename TIn, typename TOut>
   }
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
 #endif
 
 // One pass of the separable kernel down the rows of a picture: output row r
@@ -468,7 +501,11 @@ void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps
   // round alone would touch a cache line for every pixel.
   constexpr int kGroup = 8;
   TOut* narrow = reinterpret_cast<TOut*>(tScratch.Row.Get(kGroup * values * sizeof(TOut)));
+  int32_t* __restrict sum = tScratch.Sums.Get(values);
   const int count = taps.Count;
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool avx2 = HasAvx2();
+#endif
   for (int first = 0; first < rows; first += kGroup) {
     const int group = std::min(kGroup, rows - first);
     for (int g = 0; g < group; ++g) {
@@ -478,7 +515,7 @@ void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps
       TOut* result = narrow + size_t(g) * values;
       size_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-      if (kHasAvx2)
+      if (avx2)
         for (; i + 32 <= values; i += 32)
           Sum32Avx2(src + i, stride, w, count, shift, result + i);
 #endif
@@ -486,11 +523,18 @@ void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps
       for (; i + 16 <= values; i += 16)
         Sum16(src + i, stride, w, count, shift, result + i);
 #endif
-      for (; i < values; ++i) {
-        int32_t sum = 1 << (shift - 1);
-        for (int k = 0; k < count; ++k)
-          sum += w[k] * int32_t(src[size_t(k) * stride + i]);
-        result[i] = TOut(std::clamp(sum >> shift, low, high));
+      // What the vector loops leave, or everything where there are none:
+      // plain loops over whole runs that the compiler vectorises as it can.
+      if (const size_t n = values - i; n > 0) {
+        std::fill(sum, sum + n, 1 << (shift - 1));
+        for (int k = 0; k < count; ++k) {
+          const TIn* __restrict s = src + size_t(k) * stride + i;
+          const int32_t wk = w[k];
+          for (size_t j = 0; j < n; ++j)
+            sum[j] += wk * int32_t(s[j]);
+        }
+        for (size_t j = 0; j < n; ++j)
+          result[i + j] = TOut(std::clamp(sum[j] >> shift, low, high));
       }
     }
     TOut* __restrict column = out + size_t(first) * 3;
@@ -510,9 +554,10 @@ void Resample(const uint8_t* in, int inWidth, int inHeight, const TThumbPlacemen
               const TKernel& kernel, uint8_t* canvas, int canvasWidth, int canvasHeight) {
   const int factor = int(std::min(double(inWidth) / p.Width, double(inHeight) / p.Height) / 2);
   if (factor >= 2) {
-    int width = 0, height = 0;
-    const std::vector<uint8_t> shrunk = BoxShrink(in, inWidth, inHeight, factor, width, height);
-    return Resample(shrunk.data(), width, height, p, kernel, canvas, canvasWidth, canvasHeight);
+    const int width = (inWidth + factor - 1) / factor, height = (inHeight + factor - 1) / factor;
+    uint8_t* shrunk = tScratch.Shrunk.Get(size_t(width) * size_t(height) * 3);
+    BoxShrink(in, inWidth, inHeight, factor, shrunk, width, height);
+    return Resample(shrunk, width, height, p, kernel, canvas, canvasWidth, canvasHeight);
   }
   const int rows = std::min(p.Height, canvasHeight - p.Top);
   const int columns = std::min(p.Width, canvasWidth - p.Left);
@@ -906,8 +951,16 @@ TResult DecodeWithVips(const QString& fileName, THeader& header, int canvasWidth
   if (const TResult r = OpenFile(fileName, header, error, &opened); r != TResult::Ok) return r;
   try {
     const int shrink = LoadShrink(header, canvasWidth, canvasHeight);
-    const VImage in =
-        ToOpaqueRgb(shrink > 1 ? Open(fileName, header.Format, shrink, true) : opened);
+    VImage in = shrink > 1 ? Open(fileName, header.Format, shrink, true) : opened;
+    // 8-bit grey or RGB, with or without alpha (all GIFs and most PNGs), is
+    // turned into RGB over white here, row by row; libvips' own steps would
+    // each take a pass over the picture in buffers of their own.
+    const bool direct =
+        in.format() == VIPS_FORMAT_UCHAR &&
+        ((in.interpretation() == VIPS_INTERPRETATION_sRGB && in.bands() >= 3 && in.bands() <= 4) ||
+         (in.interpretation() == VIPS_INTERPRETATION_B_W && in.bands() <= 2));
+    if (!direct) in = ToOpaqueRgb(in);
+    const int bands = in.bands();
     picture.Width = in.width();
     picture.Height = in.height();
     uint8_t* pixels = tScratch.Picture.Get(size_t(picture.Width) * size_t(picture.Height) * 3);
@@ -919,14 +972,14 @@ TResult DecodeWithVips(const QString& fileName, THeader& header, int canvasWidth
     // A strip at a time: every step of the pipeline holds a buffer of what
     // is asked for, and buffers the size of a whole picture cost more in
     // fresh memory than in work.
-    constexpr int kStrip = 64;
+    constexpr int kStrip = 16;
     if (!region) throw vips::VError();
     for (int top = 0; top < picture.Height; top += kStrip) {
       VipsRect strip{0, top, picture.Width, std::min(kStrip, picture.Height - top)};
       if (vips_region_prepare(region.get(), &strip) != 0) throw vips::VError();
       for (int y = strip.top; y < strip.top + strip.height; ++y)
-        std::memcpy(pixels + size_t(y) * size_t(picture.Width) * 3,
-                    VIPS_REGION_ADDR(region.get(), 0, y), size_t(picture.Width) * 3);
+        ToRgb(reinterpret_cast<const uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y)), bands,
+              picture.Width, pixels + size_t(y) * size_t(picture.Width) * 3);
     }
   } catch (const vips::VError& e) {
     vips_error_clear();

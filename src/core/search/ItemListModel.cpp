@@ -1,5 +1,6 @@
 #include "core/search/ItemListModel.h"
 
+#include <QMimeData>
 #include <QTimer>
 #include <algorithm>
 
@@ -683,7 +684,33 @@ Qt::ItemFlags TItemListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (r->IsListing()) f |= Qt::ItemNeverHasChildren;
   if (FCheckable && r->IsListing() && index.column() == C::Title) f |= Qt::ItemIsUserCheckable;
+  if (FDragEnabled && r->IsListing()) f |= Qt::ItemIsDragEnabled;
   return f;
+}
+
+QStringList TItemListModel::mimeTypes() const {
+  return {QString(kItemIDsMimeType)};
+}
+
+QMimeData* TItemListModel::mimeData(const QModelIndexList& indexes) const {
+  QList<QByteArray> ids;
+  for (const QModelIndex& index : indexes) {
+    const TItemListRow* r = RowAt(index);
+    if (r && r->IsListing() && r->Subject && !ids.contains(r->Subject->ItemID()))
+      ids << r->Subject->ItemID();
+  }
+  if (ids.isEmpty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(QString(kItemIDsMimeType), ids.join('\n'));
+  return data;
+}
+
+QList<QByteArray> TItemListModel::ItemIDsOf(const QMimeData* data) {
+  QList<QByteArray> ids;
+  if (!data || !data->hasFormat(QString(kItemIDsMimeType))) return ids;
+  for (const QByteArray& id : data->data(QString(kItemIDsMimeType)).split('\n'))
+    if (!id.trimmed().isEmpty()) ids << id.trimmed();
+  return ids;
 }
 
 bool TItemListModel::setData(const QModelIndex& index, const QVariant& value, int role) {

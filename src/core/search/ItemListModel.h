@@ -152,6 +152,13 @@ class TItemListModel : public QAbstractItemModel {
   // Listing rows that are checked and not hidden, in list order.
   QList<TItemListRow*> CheckedRows() const;
 
+  // --- dragging rows (the watch list's rows onto its folders) ---
+  // The format of dragged listings: their item numbers, one per line.
+  static constexpr QLatin1String kItemIDsMimeType{"application/x-quarn-item-ids"};
+  void SetDragEnabled(bool enabled) { FDragEnabled = enabled; }
+  // The numbers a drag carries.
+  static QList<QByteArray> ItemIDsOf(const QMimeData* data);
+
   // --- folders (the watch list): a second reason to leave rows out ---
   // Asks every listing row whether it shows; views hear FilterChanged once
   // when any row changed. Returns the rows whose visibility changed.
@@ -192,6 +199,9 @@ class TItemListModel : public QAbstractItemModel {
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
  Q_SIGNALS:
   // On: rows were added and may be out of order. Off: just sorted.
@@ -238,6 +248,7 @@ class TItemListModel : public QAbstractItemModel {
   QLocale FLocale;
   TDisplaySettings FDisplay;
   bool FCheckable = false;
+  bool FDragEnabled = false;
   TItemListColumns FColumns;
   TItemListFilter FFilter;
   bool FFilterActive = false;

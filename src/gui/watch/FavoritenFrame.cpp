@@ -1,5 +1,7 @@
 #include "gui/watch/FavoritenFrame.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -91,6 +93,13 @@ TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
   // The list's rows: check boxes, the watch list's look, and always sorted.
   TItemListModel* model = FListView->Model();
   model->SetCheckable(true);
+  // Rows are dragged onto the folders.
+  model->SetDragEnabled(true);
+  FListView->ItemList->setDragEnabled(true);
+  FListView->ItemList->setDragDropMode(QAbstractItemView::DragOnly);
+  FavoriteDirsTree->setAcceptDrops(true);
+  FavoriteDirsTree->viewport()->setAcceptDrops(true);
+  FavoriteDirsTree->viewport()->installEventFilter(this);
   FListView->SetDisplaySettings(context.Display);
   FListView->SetPictureCache(context.Pictures);
   FLook.EBayUserName = context.EBayUserName;
@@ -509,4 +518,71 @@ void TFavoritenFrame::OpenItemMenu(const QByteArray& itemID, const QPoint& at) {
   comment->setObjectName(QStringLiteral("COMMENTING"));
   menu->addSeparator();
   menu->popup(at);
+}
+
+// ---- dragging rows onto folders --------------------------------------------
+
+QList<QByteArray> TFavoritenFrame::DraggedItemIDs() const {
+  QList<QByteArray> ids;
+  const QByteArray focused = FListView->FocusedItemID();
+  const TItemListRow* row = focused.isEmpty() ? nullptr : FListView->RowOf(focused);
+  if (row && row->Checked) {
+    for (const TItemListRow* checked : FListView->Model()->CheckedRows())
+      ids << checked->Subject->ItemID();
+  } else if (!focused.isEmpty()) {
+    ids << focused;
+  }
+  return ids;
+}
+
+bool TFavoritenFrame::DropRowsOnFolder(TTreeNode* target) {
+  TFavoriteFolders& folders = FSession->Folders();
+  const TFavoriteDirNode* node = TFavoriteFolders::DirNode(target);
+  TFavoriteDirNode* chosen = TFavoriteFolders::DirNode(FocusedFolderNode());
+  if (!TFavoriteFolders::CanDrop(node, chosen)) return false;
+  const bool takeOut = node->Kind() == TFavoriteNodeKind::Unsorted;
+  for (const QByteArray& id : DraggedItemIDs()) {
+    if (takeOut)
+      folders.RemoveFromFolder(id, chosen);
+    else
+      folders.PutIntoFolder(id, target);
+  }
+  ApplyFolderFilter();
+  return true;
+}
+
+bool TFavoritenFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != FavoriteDirsTree->viewport()) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      const TTreeNode* node =
+          FSession->Folders().NodeFromIndex(FavoriteDirsTree->indexAt(drag->position().toPoint()));
+      // Only rows of this list, and only onto a node that takes them.
+      const bool ok = drag->source() == FListView->ItemList &&
+                      TFavoriteFolders::CanDrop(TFavoriteFolders::DirNode(node),
+                                                TFavoriteFolders::DirNode(FocusedFolderNode()));
+      if (event->type() == QEvent::DragEnter && drag->source() == FListView->ItemList)
+        drag->acceptProposedAction();  // moves over other nodes are judged one by one
+      else if (ok)
+        drag->acceptProposedAction();
+      else
+        drag->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (drop->source() != FListView->ItemList) return false;
+      TTreeNode* node =
+          FSession->Folders().NodeFromIndex(FavoriteDirsTree->indexAt(drop->position().toPoint()));
+      if (DropRowsOnFolder(node))
+        drop->acceptProposedAction();
+      else
+        drop->ignore();
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
 }

@@ -86,6 +86,14 @@ class TFavoritenFrame : public QWidget {
   void SortFavoritesGallery();
   bool GallerySortDisabled() const { return FGallerySortDisabled; }
 
+  // Rows dragged from the list dropped on a node of the folder tree: the
+  // checked rows when the focused row is checked, else the focused row; onto
+  // a folder they are added to it, onto Unsorted they leave the chosen
+  // folder. False when the node takes no rows.
+  bool DropRowsOnFolder(TTreeNode* target);
+  // The numbers a drag from the list carries, by the rule above.
+  QList<QByteArray> DraggedItemIDs() const;
+
   // The alarm's rules run every ten seconds; here at once (tests).
   void AlarmTick();
   // Opens the alarm window of a watched listing.
@@ -131,6 +139,7 @@ class TFavoritenFrame : public QWidget {
   void OpenFolderMenu(const QPoint& at);
   void OpenItemMenu(const QByteArray& itemID, const QPoint& at);
   void CreateFolderAsked();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::unique_ptr<TFavoritesSession> FSession;
   TItemListFrame* FListView = nullptr;
