@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -244,6 +247,21 @@ TEST_F(MainWindowTest, FullScreenIsStoredAndRestored) {
   ASSERT_TRUE(again.RunStartup());
   EXPECT_TRUE(again.FullScreenOn());
   EXPECT_TRUE(again.FullScreenButton->isChecked());
+}
+
+TEST_F(MainWindowTest, MinimisedToTheTrayAndBackByAClickOnTheIcon) {
+  Form->ForceTray = true;
+  Form->show();
+  EXPECT_EQ(Form->QuarnTrayIcon->toolTip().left(6), QStringLiteral("Quarn "));
+  EXPECT_FALSE(Form->InTray());
+  Form->MinimizeToTrayCaptionButton->click();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_TRUE(Form->QuarnTrayIcon->isVisible());
+  EXPECT_TRUE(Form->InTray());
+  Q_EMIT Form->QuarnTrayIcon->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_FALSE(Form->QuarnTrayIcon->isVisible());
+  EXPECT_FALSE(Form->InTray());
 }
 
 TEST_F(MainWindowTest, NotificationsAndTheirLinks) {

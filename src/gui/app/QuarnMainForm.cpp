@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -215,6 +216,18 @@ void TQuarnMainForm::BuildTopPanel() {
   });
 
   row->addStretch(1);
+  MinimizeToTrayCaptionButton = MakeToolButton(TopPanel, "MinimizeToTrayCaptionButton",
+                                               "#MINIMIZE_TO_TRAY", QStyle::SP_TitleBarMinButton);
+  connect(MinimizeToTrayCaptionButton, &QToolButton::clicked, this,
+          &TQuarnMainForm::MinimizeToTray);
+  row->addWidget(MinimizeToTrayCaptionButton);
+  QuarnTrayIcon = new QSystemTrayIcon(windowIcon(), this);
+  QuarnTrayIcon->setObjectName(QStringLiteral("QuarnTrayIcon"));
+  connect(QuarnTrayIcon, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+              RestoreFromTray();
+          });
   FullScreenButton = MakeToolButton(TopPanel, "FullScreenButton", "#FULL_SCREEN_HINT",
                                     QStyle::SP_TitleBarMaxButton);
   FullScreenButton->setCheckable(true);
@@ -415,7 +428,10 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     TCategoryLookup::SetCurrent(CategoryLookup_.get());
   });
   seq.AddAction(16, [] { NetworkSettings::Apply(AppCore().Network); });
-  seq.AddAction(17, [this] { setWindowTitle(BuildCaption()); });
+  seq.AddAction(17, [this] {
+    setWindowTitle(BuildCaption());
+    QuarnTrayIcon->setToolTip(QStringLiteral("Quarn ") + AppCore().Version.DisplayedVersion());
+  });
   seq.AddAction(22, [this] {
     NewSearchTab();
     // The first tab stays: it has no close button.
@@ -838,12 +854,41 @@ void TQuarnMainForm::BuildFavoritesTab() {
   connect(frame, &TFavoritenFrame::FavoritesChanged, this,
           &TQuarnMainForm::UpdateListingEverywhere);
   connect(frame, &TFavoritenFrame::OpenItem, this, [this](const QByteArray& id) {
+    // The watch list comes to the front, out of the tray or its minimised state.
+    if (InTray())
+      RestoreFromTray();
+    else if (isMinimized())
+      showNormal();
     ShowFavoritesUnit();
     Favorites_->ListView()->SelectItem(id);
     if (const TSimpleItem* item = Favorites_->Session().Items().FindByID(id))
       ViewedItems.RecordViewed(*item);
   });
   ApplyUnitSwitch();
+}
+
+void TQuarnMainForm::MinimizeToTray() {
+  // Without a tray to come back from, the window is only minimised.
+  if (!QSystemTrayIcon::isSystemTrayAvailable() && !ForceTray) {
+    showMinimized();
+    return;
+  }
+  if (QuarnTrayIcon->icon().isNull())
+    QuarnTrayIcon->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  QuarnTrayIcon->show();
+  hide();
+}
+
+void TQuarnMainForm::RestoreFromTray() {
+  show();
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+  QuarnTrayIcon->hide();
+}
+
+bool TQuarnMainForm::InTray() const {
+  return QuarnTrayIcon->isVisible() && !isVisible();
 }
 
 void TQuarnMainForm::AddFavorite(const QByteArray& itemID) {

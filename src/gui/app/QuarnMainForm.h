@@ -22,6 +22,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class QSystemTrayIcon;
 class TAlertWindow;
 class TCategoryTreeLookup;
 class TEBayFrame;
@@ -108,6 +109,14 @@ class TQuarnMainForm : public QMainWindow {
   QToolButton* UnitEBayButton;
   QToolButton* UnitFavoritesButton;
   QToolButton* FullScreenButton;
+  QToolButton* MinimizeToTrayCaptionButton;
+  QSystemTrayIcon* QuarnTrayIcon;
+  // Hides the window behind the tray icon; a click on the icon brings it back.
+  void MinimizeToTray();
+  void RestoreFromTray();
+  bool InTray() const;
+  // Tests: use the tray even where the desktop reports none.
+  bool ForceTray = false;
   QWidget* WindowRootCommandsPanel;
   QToolButton* QuarnCloseButton;
   QToolButton* QuarnMinimizeButton;
