@@ -174,6 +174,42 @@ TEST(ImageCachePlacement, SingleFloatScaleRoundedUpAndCentred) {
 // of the canvas is either picture or white border, exactly where the placement
 // says, and away from the edges the picture keeps its colour and the border is
 // pure white.
+// JPEGs off the beaten track go the same way: thin strips (which once
+// aborted the program inside the decoder's shrinking), grey and progressive
+// pictures all become whole thumbnails.
+TEST(ImageCacheScaling, ThinGreyAndProgressiveJpegs) {
+  QTemporaryDir folder;
+  ImageScaler::Initialise();
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+  } cases[] = {
+      {"2000x3", Jpeg(2000, 3)},
+      {"3x2000", Jpeg(3, 2000)},
+      {"grey", Encode(VImage::black(640, 480) + 90, ".jpg[Q=90]")},
+      {"progressive", Encode(Uniform(900, 600, {30, 120, 60}), ".jpg[Q=90,interlace]")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString source = folder.filePath(QLatin1String(c.Name) + QStringLiteral(".jpg"));
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.Bytes);
+    f.close();
+    for (const auto& size : {std::pair{120, 90}, std::pair{400, 300}}) {
+      const QString target =
+          folder.filePath(QStringLiteral("%1_%2.jpg").arg(QLatin1String(c.Name)).arg(size.first));
+      QString error;
+      ASSERT_EQ(ImageScaler::ScaleToFile(source, target, size.first, size.second, &error),
+                ImageScaler::TResult::Ok)
+          << error.toStdString();
+      const TPixels p = ReadPixels(target);
+      EXPECT_EQ(p.Width, size.first);
+      EXPECT_EQ(p.Height, size.second);
+    }
+  }
+}
+
 TEST(ImageCacheScaling, EdgeCasesOnThePixels) {
   QTemporaryDir folder;
   const std::array<double, 3> colour = {20, 40, 90};

@@ -152,9 +152,13 @@ void ToRgb(const uint8_t* in, int bands, int width, uint8_t* out) {
       break;
     default:
       for (int x = 0; x < width; ++x, in += 4, out += 3) {
-        out[0] = over(in[0], in[3]);
-        out[1] = over(in[1], in[3]);
-        out[2] = over(in[2], in[3]);
+        if (in[3] == 255) {
+          std::memcpy(out, in, 3);
+        } else {
+          out[0] = over(in[0], in[3]);
+          out[1] = over(in[1], in[3]);
+          out[2] = over(in[2], in[3]);
+        }
       }
       break;
   }
@@ -300,6 +304,24 @@ TTaps MakeTaps(int in, int out, const TKernel& kernelFunction) {
     taps.First[size_t(o)] = first;
   }
   return taps;
+}
+
+// The taps of the last few axes worked on by this thread: pictures come in a
+// handful of sizes, thumbnails in two. The answer stays good until the
+// thread asks for taps again.
+const TTaps& TapsOf(int in, int out, const TKernel& kernel) {
+  struct TEntry {
+    int In = 0, Out = 0;
+    const TKernel* Kernel = nullptr;
+    TTaps Taps;
+  };
+  thread_local std::array<TEntry, 8> cache;
+  thread_local size_t next = 0;
+  for (const TEntry& entry : cache)
+    if (entry.In == in && entry.Out == out && entry.Kernel == &kernel) return entry.Taps;
+  TEntry& entry = cache[next++ % cache.size()];
+  entry = {in, out, &kernel, MakeTaps(in, out, kernel)};
+  return entry.Taps;
 }
 
 // Averages factor x factor blocks of an 8-bit three-band picture into out,
@@ -537,10 +559,16 @@ void ResampleRows(const TIn* in, size_t stride, size_t values, const TTaps& taps
           result[i + j] = TOut(std::clamp(sum[j] >> shift, low, high));
       }
     }
+    // A pixel goes as a word of four values that reaches into the next
+    // pixel's place, which the next one then writes over; the group's last
+    // pixel goes exactly.
     TOut* __restrict column = out + size_t(first) * 3;
-    for (size_t v = 0; v < values; v += 3, column += pixelStep)
-      for (int g = 0; g < group; ++g)
-        std::memcpy(column + g * 3, narrow + size_t(g) * values + v, 3 * sizeof(TOut));
+    for (size_t v = 0; v < values; v += 3, column += pixelStep) {
+      const TOut* from = narrow + v;
+      for (int g = 0; g + 1 < group; ++g, from += values)
+        std::memcpy(column + g * 3, from, 4 * sizeof(TOut));
+      std::memcpy(column + (group - 1) * 3, from, 3 * sizeof(TOut));
+    }
   }
 }
 
@@ -565,10 +593,10 @@ void Resample(const uint8_t* in, int inWidth, int inHeight, const TThumbPlacemen
   // inWidth rows of `rows` pixels with kMidBits more bits.
   const size_t turnedRow = size_t(rows) * 3;
   int16_t* turned = tScratch.Turned.Get(size_t(inWidth) * turnedRow);
-  ResampleRows(in, size_t(inWidth) * 3, size_t(inWidth) * 3, MakeTaps(inHeight, p.Height, kernel),
+  ResampleRows(in, size_t(inWidth) * 3, size_t(inWidth) * 3, TapsOf(inHeight, p.Height, kernel),
                rows, kWeightBits - kMidBits, turned, turnedRow);
   // Along the rows, turned back onto the canvas.
-  ResampleRows(turned, turnedRow, turnedRow, MakeTaps(inWidth, p.Width, kernel), columns,
+  ResampleRows(turned, turnedRow, turnedRow, TapsOf(inWidth, p.Width, kernel), columns,
                kWeightBits + kMidBits,
                canvas + (size_t(p.Top) * size_t(canvasWidth) + size_t(p.Left)) * 3,
                size_t(canvasWidth) * 3);
@@ -902,8 +930,8 @@ int LoadShrink(const THeader& header, int canvasWidth, int canvasHeight) {
 }
 
 // A JPEG through libjpeg, the header read and checked before anything is
-// decoded. Ok with no pixels: a colour space libjpeg does not turn into RGB
-// (CMYK), left to libvips.
+// decoded. Ok with no pixels: a colour space other than YCbCr, grey or RGB
+// (CMYK, mostly), left to libvips.
 TResult DecodeJpeg(std::FILE* file, THeader& header, int canvasWidth, int canvasHeight,
                    TRgbPicture& picture, QString* error) {
   TJpegReader reader;
@@ -916,7 +944,8 @@ TResult DecodeJpeg(std::FILE* file, THeader& header, int canvasWidth, int canvas
           CheckSize(header, int(reader.Info.image_width), int(reader.Info.image_height), error);
       r != TResult::Ok)
     return r;
-  if (reader.Info.jpeg_color_space == JCS_CMYK || reader.Info.jpeg_color_space == JCS_YCCK)
+  if (const J_COLOR_SPACE space = reader.Info.jpeg_color_space;
+      space != JCS_YCbCr && space != JCS_GRAYSCALE && space != JCS_RGB)
     return TResult::Ok;
   const int shrink = LoadShrink(header, canvasWidth, canvasHeight);
   if (!JpegSetOutput(reader, shrink))

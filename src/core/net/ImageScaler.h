@@ -38,11 +38,12 @@ struct TThumbPlacement {
   bool operator==(const TThumbPlacement&) const = default;
 };
 
-// Reading, checking and scaling pictures with libvips. Safe on any thread.
-// Pictures come from the network, so nothing is decoded before its header has
-// been read and found sane: the format is told by the first bytes (never by a
-// name or a content type), and a picture larger than the limits below is
-// refused before a single pixel is decoded.
+// Reading, checking and scaling pictures with libvips, and JPEG thumbnails
+// with libjpeg itself. Safe on any thread. Pictures come from the network, so
+// nothing is decoded before its header has been read and found sane: the
+// format is told by the first bytes (never by a name or a content type), and
+// a picture larger than the limits below is refused before a single pixel is
+// decoded.
 namespace ImageScaler {
 
 // The formats the cache accepts.
