@@ -5,10 +5,35 @@
 
 #include "core/net/ImageWrapper.h"
 #include "core/search/Gallery.h"
+#include "core/search/ItemListModel.h"
 #include "core/shopping/SimpleItem.h"
 
 TGalleryFeed::TGalleryFeed(TThumbList& gallery, THTTPImageWrapper* cache, QObject* parent)
     : QObject(parent), FGallery(gallery), FCache(cache) {}
+
+void TGalleryFeed::FollowList(TItemListModel& model) {
+  TItemListModel* list = &model;
+  IsRowHidden = [list](const QByteArray& id) {
+    const TItemListRow* row = list->RowOf(id);
+    return row && row->IsHidden();
+  };
+  FGallery.RowSource = [list] {
+    QList<TThumbList::TRow> rows;
+    list->ForEachRow([&rows](TItemListRow& row) {
+      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.IsHidden()});
+    });
+    return rows;
+  };
+  connect(list, &TItemListModel::FilterChanged, this, [this, list] {
+    list->ForEachRow([this](TItemListRow& row) {
+      if (!row.IsListing() || !row.Subject) return;
+      if (row.IsHidden())
+        FGallery.HideThumb(row.Subject->ItemID());
+      else
+        FGallery.ShowThumb(row.Subject->ItemID());
+    });
+  });
+}
 
 // The gallery's requests go with the gallery (the cache watches their owner).
 TGalleryFeed::~TGalleryFeed() = default;

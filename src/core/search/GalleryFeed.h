@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class TItemListModel;
 class TSimpleItem;
 class TThumbList;
 class THTTPImageWrapper;
@@ -51,7 +52,11 @@ class TGalleryFeed : public QObject {
   // Withdraws the picture requests under way; the thumbnails stay.
   void CancelRequests();
 
-  // Whether the listing's row is filtered out now: a new thumbnail of it starts hidden.
+  // The gallery follows the list: a new thumbnail starts hidden when its row
+  // is, refreshing takes the list's order, and thumbnails are hidden and shown
+  // with their rows whenever the list's filter or folder changes.
+  void FollowList(TItemListModel& model);
+  // Whether the listing's row is hidden now (FollowList sets it).
   std::function<bool(const QByteArray& itemID)> IsRowHidden;
 
   // Requests asked for since the progress was last idle, and those answered.

@@ -55,12 +55,15 @@ const TFavoriteDirNode* TFavoriteFolders::DirNode(const TTreeNode* node) {
   return dynamic_cast<const TFavoriteDirNode*>(node);
 }
 
+QString TFavoriteFolders::OneLine(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
 TFavoriteDirNode* TFavoriteFolders::CreateFolder(const QString& name) {
-  QString oneLine = name;
-  oneLine.replace(QLatin1String("\r\n"), QLatin1String(" "));
-  oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  auto folder = std::make_unique<TFavoriteDirNode>(TFavoriteNodeKind::UserFolder, oneLine);
+  auto folder = std::make_unique<TFavoriteDirNode>(TFavoriteNodeKind::UserFolder, OneLine(name));
   folder->SetDropEnabled(true);
   FChanged = true;
   return static_cast<TFavoriteDirNode*>(
@@ -144,9 +147,7 @@ bool TFavoriteFolders::DeleteFolder(TTreeNode* node) {
 bool TFavoriteFolders::RenameFolder(TTreeNode* node, const QString& name) {
   TFavoriteDirNode* folder = DirNode(node);
   if (!folder || folder->Kind() != TFavoriteNodeKind::UserFolder) return false;
-  QString oneLine = name;
-  oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const QString oneLine = OneLine(name);
   if (oneLine == folder->Caption()) return false;
   folder->FCaption = oneLine;
   FChanged = true;

@@ -67,6 +67,8 @@ class TFavoriteFolders : public TTreeModel {
   TFavoriteDirNode* Node(TFavoriteNodeKind kind) const;  // a fixed node
   static TFavoriteDirNode* DirNode(TTreeNode* node);     // nullptr: not one of ours
   static const TFavoriteDirNode* DirNode(const TTreeNode* node);
+  // The text as one line of the store: line breaks become spaces.
+  static QString OneLine(QString text);
 
   // --- the user's folders ---
   // A new folder at the end of My folders. Line breaks in a name become

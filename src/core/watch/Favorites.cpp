@@ -7,17 +7,6 @@
 #include "core/app/TextList.h"
 #include "core/watch/FavoriteFolders.h"
 
-namespace {
-
-QString OneLine(QString text) {
-  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return text;
-}
-
-}  // namespace
-
 TFavorites::TFavorites(TFavoriteFolders& folders) : FFolders(folders) {}
 
 bool TFavorites::Add(const QByteArray& itemID) {
@@ -37,7 +26,7 @@ bool TFavorites::Remove(const QByteArray& itemID) {
 }
 
 void TFavorites::SetComment(const QByteArray& itemID, const QString& text) {
-  const QString line = OneLine(text);
+  const QString line = TFavoriteFolders::OneLine(text);
   if (FComments.contains(itemID) && FComments.value(itemID) == line) return;
   FComments.insert(itemID, line);
   if (FIDSet.contains(itemID)) FChanged = true;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QSplitter>
 #include <QUrl>
 
 namespace QuarnLibGui {
@@ -23,6 +24,15 @@ QStringList ComboItems(const QComboBox* box) {
   for (int i = 0; i < box->count(); ++i)
     items << box->itemText(i);
   return items;
+}
+
+void SetLeadingSize(QSplitter* splitter, int size) {
+  QList<int> sizes = splitter->sizes();
+  if (sizes.size() < 2) return;
+  const int total = sizes[0] + sizes[1];
+  sizes[0] = size;
+  if (total > size) sizes[1] = total - size;
+  splitter->setSizes(sizes);
 }
 
 void SetComboItems(QComboBox* box, const QStringList& items) {

@@ -6,6 +6,7 @@
 class QAbstractButton;
 class QComboBox;
 class QFont;
+class QSplitter;
 class QWidget;
 
 // The widget helpers shared by the windows.
@@ -22,6 +23,10 @@ void AddToComboHistory(QComboBox* box, const QString& text = QString());
 QStringList ComboItems(const QComboBox* box);
 // Replaces the box's list; what is typed in the box stays.
 void SetComboItems(QComboBox* box, const QStringList& items);
+
+// Gives the first pane of a two-pane splitter the size, the second what is
+// left of their total (when anything is).
+void SetLeadingSize(QSplitter* splitter, int size);
 
 // The first installed of the fonts the windows prefer; the application's
 // default font when none is installed.

@@ -772,13 +772,7 @@ void TEBayFrame::SaveState(const QString& fileName) {
 void TEBayFrame::LoadState(const QString& fileName) {
   const TIniFile ini(fileName);
   const int left = ini.ReadInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"), 0);
-  if (left > 0) {
-    QList<int> sizes = MainSplitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    sizes[0] = left;
-    if (total > left) sizes[1] = total - left;
-    MainSplitter->setSizes(sizes);
-  }
+  if (left > 0) SetLeftColumnWidth(left);
   if (ini.ReadBool(QStringLiteral("Gallery"), QStringLiteral("ShowBlanks"), false))
     SetGalleryShowBlanks(true);
   if (ini.ReadBool(QStringLiteral("Gallery"), QStringLiteral("BigThumbs"), false)) {
@@ -889,18 +883,7 @@ TThumbList* TEBayFrame::Thumbs() const {
 
 void TEBayFrame::BindGallery() {
   TThumbList* thumbs = Thumbs();
-  TItemListModel* model = FListView->Model();
-  FGalleryFeed->IsRowHidden = [model](const QByteArray& id) {
-    const TItemListRow* row = model->RowOf(id);
-    return row && row->IsHidden();
-  };
-  thumbs->RowSource = [model] {
-    QList<TThumbList::TRow> rows;
-    model->ForEachRow([&rows](TItemListRow& row) {
-      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.IsHidden()});
-    });
-    return rows;
-  };
+  FGalleryFeed->FollowList(*FListView->Model());
   thumbs->OnThumbState = [this](const TThumb& thumb, quint8 current) {
     return ThumbState(thumb.Tag, current);
   };
@@ -915,7 +898,6 @@ void TEBayFrame::BindGallery() {
           });
   connect(FGalleryFeed, &TGalleryFeed::ProgressChanged, this,
           [this](int percent) { Status().ImageProgress = percent; });
-  connect(model, &TItemListModel::FilterChanged, this, &TEBayFrame::SyncThumbsWithFilter);
   connect(FListView, &TItemListFrame::OnSortStateChange, this, [this](bool outOfOrder) {
     // A header click with Ctrl held orders the gallery as well.
     if (!outOfOrder && (QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
@@ -937,28 +919,12 @@ quint8 TEBayFrame::ThumbState(const QByteArray& itemID, quint8 current) const {
   return current;
 }
 
-void TEBayFrame::SyncThumbsWithFilter() {
-  TThumbList* thumbs = Thumbs();
-  FListView->Model()->ForEachRow([thumbs](TItemListRow& row) {
-    if (!row.IsListing() || !row.Subject) return;
-    if (row.IsHidden())
-      thumbs->HideThumb(row.Subject->ItemID());
-    else
-      thumbs->ShowThumb(row.Subject->ItemID());
-  });
-}
-
 int TEBayFrame::LeftColumnWidth() const {
   return MainSplitter->sizes().value(0);
 }
 
 void TEBayFrame::SetLeftColumnWidth(int width) {
-  QList<int> sizes = MainSplitter->sizes();
-  if (sizes.size() < 2) return;
-  const int total = sizes[0] + sizes[1];
-  sizes[0] = width;
-  sizes[1] = std::max(0, total - width);
-  MainSplitter->setSizes(sizes);
+  QuarnLibGui::SetLeadingSize(MainSplitter, width);
 }
 
 void TEBayFrame::SetGalleryLarge(bool large) {

@@ -208,7 +208,6 @@ class TEBayFrame : public QWidget {
   void BuildGalleryPage(const TContext& context);
   void BindGallery();
   quint8 ThumbState(const QByteArray& itemID, quint8 current) const;
-  void SyncThumbsWithFilter();
   int LeftColumnWidth() const;
   void SetLeftColumnWidth(int width);
   void BindSession();

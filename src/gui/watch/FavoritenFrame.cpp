@@ -21,6 +21,7 @@
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 #include "gui/common/PanelStack.h"
+#include "gui/common/QuarnLibGui.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/GalleryView.h"
 #include "gui/search/ItemListFrame.h"
@@ -125,6 +126,12 @@ TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
             if (kind == TItemChangeKind::Pictures) FGalleryFeed->AddToGallery(*item);
           });
 
+  FSortTimer.setSingleShot(true);
+  FSortTimer.setInterval(0);
+  connect(&FSortTimer, &QTimer::timeout, this, [this] {
+    FListView->SortNow();
+    if (FSession->Loaded()) SortFavoritesGallery();
+  });
   ItemAlarmTimer.setInterval(TAlarmWatch::kTickMs);
   connect(&ItemAlarmTimer, &QTimer::timeout, this, &TFavoritenFrame::AlarmTick);
   ItemAlarmTimer.start();
@@ -181,18 +188,7 @@ void TFavoritenFrame::BuildLeftColumn(const TContext& context) {
   thumbs->OnThumbState = [](const TThumb&, quint8) { return quint8(TThumb::ListedBefore); };
   FGalleryFeed = new TGalleryFeed(*thumbs, context.Pictures, this);
   FGalleryFeed->SetSizes(context.ThumbSizes);
-  TItemListModel* model = FListView->Model();
-  FGalleryFeed->IsRowHidden = [model](const QByteArray& id) {
-    const TItemListRow* row = model->RowOf(id);
-    return row && row->IsHidden();
-  };
-  thumbs->RowSource = [model] {
-    QList<TThumbList::TRow> rows;
-    model->ForEachRow([&rows](TItemListRow& row) {
-      if (row.IsListing() && row.Subject) rows.append({row.Subject->ItemID(), row.IsHidden()});
-    });
-    return rows;
-  };
+  FGalleryFeed->FollowList(*FListView->Model());
   connect(thumbs, &TThumbList::ThumbClicked, this, &TFavoritenFrame::OpenItem);
   connect(FGalleryView, &TGalleryView::ThumbContextMenu, this,
           [this](const QByteArray& tag, const QPoint& at) { OpenItemMenu(tag, at); });
@@ -308,9 +304,8 @@ void TFavoritenFrame::ItemArrived(TSimpleItem* item) {
   FListView->AddItem(item);
   FGalleryFeed->AddToGallery(*item);
   ApplyFolderFilter();
-  FListView->SortNow();
+  if (!FSortTimer.isActive()) FSortTimer.start();
   if (!FSession->Loaded()) return;  // the quiet load at start-up
-  SortFavoritesGallery();
   Q_EMIT AlertMessage(TranslateFormat(QStringLiteral("MSG_FAVORITE_IS_ADDED"),
                                       {item->ItemID().toLongLong(), item->Title}),
                       false);
@@ -326,18 +321,11 @@ void TFavoritenFrame::ApplyFolderFilter() {
   if (!node) node = folders.Node(TFavoriteNodeKind::All);
   const QSet<QByteArray> sorted = folders.Union();
   const QDateTime now = Now();
-  const QList<TItemListRow*> changed =
-      FListView->Model()->ApplyFolderVisibility([&](const TItemListRow& row) {
-        return TFavoriteFolders::Visible(*node, row.Subject->ItemID(), row.Subject->EndTime, now,
-                                         !row.FolderHidden, sorted);
-      });
-  TThumbList* thumbs = Thumbs();
-  for (const TItemListRow* row : changed) {
-    if (row->IsHidden())
-      thumbs->HideThumb(row->Subject->ItemID());
-    else
-      thumbs->ShowThumb(row->Subject->ItemID());
-  }
+  // The thumbnails follow through the list's FilterChanged.
+  FListView->Model()->ApplyFolderVisibility([&](const TItemListRow& row) {
+    return TFavoriteFolders::Visible(*node, row.Subject->ItemID(), row.Subject->EndTime, now,
+                                     !row.FolderHidden, sorted);
+  });
 }
 
 void TFavoritenFrame::LoadFavorites(const QString& fileName) {
@@ -367,13 +355,7 @@ void TFavoritenFrame::SaveState(const QString& fileName) {
 void TFavoritenFrame::LoadState(const QString& fileName) {
   const TIniFile ini(fileName);
   const int left = ini.ReadInteger(QStringLiteral("Panels"), QStringLiteral("ControllerPage"), 0);
-  if (left > 0) {
-    QList<int> sizes = FSplitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    sizes[0] = left;
-    if (total > left) sizes[1] = total - left;
-    FSplitter->setSizes(sizes);
-  }
+  if (left > 0) QuarnLibGui::SetLeadingSize(FSplitter, left);
   PanelStack->LoadState(ini);
   FListView->LoadColumns(ini);
 }

@@ -152,4 +152,7 @@ class TFavoritenFrame : public QWidget {
   TAuctionAlarm::TSettings FAlarmWindow;
   THTTPImageWrapper* FPictures = nullptr;
   bool FGallerySortDisabled = false;
+  // Listings arrive by the hundred at start-up: the list (and the gallery)
+  // is sorted once per turn of the event loop, not once per listing.
+  QTimer FSortTimer;
 };
