@@ -99,6 +99,36 @@ TEST_F(WatchListTest, WatchedListingsComeBackWithTheirFoldersAndComments) {
             QStringList{QStringLiteral("Lampen [alt] = schön")});
   EXPECT_EQ(watch->Session().Store().Comment(ids[3].toLatin1()), QStringLiteral("für Oma"));
 
+  // The comment shows in a hint while the mouse is on the title's comment
+  // image: below the title cell, 20 pixels in, no wider than the cell.
+  Form->ShowFavoritesUnit();
+  QTreeView* list = watch->ListView()->ItemList;
+  const auto titleCell = [&](const QString& id) {
+    return watch->ListView()->FindRow(id.toLatin1()).siblingAtColumn(TItemListColumns::Title);
+  };
+  const QRect image = watch->ListView()->RowImageRect(titleCell(ids[3]));
+  ASSERT_FALSE(image.isEmpty());
+  watch->HoverAt(image.center());
+  ASSERT_TRUE(watch->CommentHint->isVisible());
+  EXPECT_EQ(watch->CommentHint->text(), QStringLiteral("für Oma"));
+  const QRect cell = list->visualRect(titleCell(ids[3]));
+  EXPECT_EQ(watch->CommentHint->pos(),
+            list->viewport()->mapToGlobal(QPoint(cell.left() + 20, cell.bottom() + 1)));
+  EXPECT_LE(watch->CommentHint->width(), cell.width());
+  SaveScreenshot(watch->CommentHint, QStringLiteral("comment-hint.png"));
+  // The gallery fills as the pictures come.
+  EXPECT_TRUE(WaitFor([&] { return watch->Thumbs()->Count() == 5; }));
+  QTest::qWait(300);
+  SaveScreenshot(Form.get(), QStringLiteral("watch-list-restarted.png"));
+  // Elsewhere in the title cell, or on a row without a comment: no hint.
+  watch->HoverAt(QPoint(cell.right() - 4, cell.center().y()));
+  EXPECT_FALSE(watch->CommentHint->isVisible());
+  EXPECT_TRUE(watch->ListView()->RowImageRect(titleCell(ids[0])).isEmpty());
+  watch->HoverAt(image.center());
+  EXPECT_TRUE(watch->CommentHint->isVisible());
+  watch->HoverAt(list->visualRect(titleCell(ids[0])).center());
+  EXPECT_FALSE(watch->CommentHint->isVisible());
+
   // The tree chooses the rows: the folder, the unsorted, all.
   Choose(watch, folders.UserFolders().first());
   QStringList inFolder{ids[3], ids[4]};

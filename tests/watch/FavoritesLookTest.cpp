@@ -68,16 +68,6 @@ TEST(FavoritesLook, PendingBeatsCommentInTheTitleColumn) {
   EXPECT_EQ(image(commented, C::Title), QVariant(L::kCommentImage));
   EXPECT_EQ(image(plain, C::Title), QVariant());
   EXPECT_EQ(image(commented, C::Picture), QVariant());  // the list's own rule
-  // The comment is the title cell's hint.
-  look.Comment = [](const QByteArray& id) {
-    return QStringLiteral("note of ") + QString::fromLatin1(id);
-  };
-  TItemListRow titled;
-  titled.Subject = &commented;
-  EXPECT_EQ(look.Style(titled, C::Title, Qt::ToolTipRole, kNow),
-            QVariant(QStringLiteral("note of 2")));
-  titled.Subject = &plain;
-  EXPECT_EQ(look.Style(titled, C::Title, Qt::ToolTipRole, kNow), QVariant());
   // Nobody leads when the user's name is not set.
   plain.HighBidder.UserID = QString();
   TItemListRow row;

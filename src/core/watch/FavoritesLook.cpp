@@ -33,10 +33,6 @@ QVariant TFavoritesLook::Style(const TItemListRow& row, int column, int role,
       if (IsPending && IsPending(item->ItemID())) return kPendingImage;
       if (HasComment && HasComment(item->ItemID())) return kCommentImage;
       return QVariant();
-    case Qt::ToolTipRole:
-      if (column != C::Title || !HasComment || !HasComment(item->ItemID()) || !Comment)
-        return QVariant();
-      return Comment(item->ItemID());
     default:
       return QVariant();
   }

@@ -11,8 +11,7 @@ struct TItemListRow;
 // How the watch list marks its rows, in place of a result list's colours:
 // ended listings grey, end times of today red and of tomorrow dark red, the
 // rows on which the user leads green (pale while running), and in the title
-// column an image for a listing being refreshed or one with a comment, and
-// the comment as the title cell's hint.
+// column an image for a listing being refreshed or one with a comment.
 struct TFavoritesLook {
   static constexpr quint32 kEndedText = 0xFF808080u;
   static constexpr quint32 kTodayText = 0xFFFF0000u;
@@ -26,10 +25,9 @@ struct TFavoritesLook {
   QString EBayUserName;  // the user's eBay name (settings); empty: nobody leads
   std::function<bool(const QByteArray& itemID)> IsPending;
   std::function<bool(const QByteArray& itemID)> HasComment;
-  std::function<QString(const QByteArray& itemID)> Comment;  // the hint of the title cell
 
   // The answer for a cell (the list model's TextColorRole, BackgroundColorRole,
-  // ImageIndexRole or Qt::ToolTipRole); invalid: the list's own rule (for the
+  // or ImageIndexRole); invalid: the list's own rule (for the
   // background: none).
   QVariant Style(const TItemListRow& row, int column, int role, const QDateTime& now) const;
 };

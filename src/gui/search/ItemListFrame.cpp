@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -54,6 +55,17 @@ class TRowDelegate : public QStyledItemDelegate {
         opt.fontMetrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, opt.text);
     size.setHeight(needed.height() + 4);
     return size;
+  }
+
+  // Where the cell at index (of the view's model) paints its row image; empty without one.
+  QRect ImageRect(const QModelIndex& index) const {
+    QStyleOptionViewItem opt;
+    opt.initFrom(View);
+    opt.rect = View->visualRect(index);
+    initStyleOption(&opt, index);
+    if (!(opt.features & QStyleOptionViewItem::HasDecoration)) return QRect();
+    QStyle* style = View->style();
+    return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, View);
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -567,6 +579,15 @@ void TItemListFrame::SetColumnVisible(int column, bool visible) {
   state.Visible = visible;
   if (visible) header->resizeSection(column, C::ClampWidth(column, state.Width));
   Q_EMIT ColumnsChanged();
+}
+
+const TSimpleItem* TItemListFrame::ItemAtView(const QModelIndex& viewIndex) const {
+  return viewIndex.isValid() ? Model_->ItemAt(Proxy_->mapToSource(viewIndex)) : nullptr;
+}
+
+QRect TItemListFrame::RowImageRect(const QModelIndex& viewIndex) const {
+  if (!viewIndex.isValid()) return QRect();
+  return static_cast<const TRowDelegate*>(ItemList->itemDelegate())->ImageRect(viewIndex);
 }
 
 // --- mouse and keys ---

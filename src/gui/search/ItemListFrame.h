@@ -85,6 +85,11 @@ class TItemListFrame : public QWidget {
   QMenu* HeaderMenu() const { return HeaderMenu_; }
   const QIcon& RowImage(int index) const { return Images_[size_t(index)]; }
   size_t ImageCount() const { return Images_.size(); }
+  // The listing of a row of the view; nullptr for a group row or none.
+  const TSimpleItem* ItemAtView(const QModelIndex& viewIndex) const;
+  // Where the view's cell paints its row image (viewport coordinates);
+  // empty when it shows none.
+  QRect RowImageRect(const QModelIndex& viewIndex) const;
 
   // --- picture hint ---
   // The cache the hint's pictures come from; nullptr (the default): no hint.

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
@@ -101,12 +102,22 @@ TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
   FavoriteDirsTree->setAcceptDrops(true);
   FavoriteDirsTree->viewport()->setAcceptDrops(true);
   FavoriteDirsTree->viewport()->installEventFilter(this);
+  FListView->ItemList->viewport()->installEventFilter(this);
+  CommentHint = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+  CommentHint->setObjectName(QStringLiteral("CommentHint"));
+  CommentHint->setWordWrap(true);
+  CommentHint->setForegroundRole(QPalette::ToolTipText);
+  CommentHint->setBackgroundRole(QPalette::ToolTipBase);
+  CommentHint->setAutoFillBackground(true);
+  CommentHint->setFrameStyle(QFrame::Box | QFrame::Plain);
+  CommentHint->setMargin(3);
+  CommentHint->setAttribute(Qt::WA_ShowWithoutActivating);
+  CommentHint->setAttribute(Qt::WA_TransparentForMouseEvents);
   FListView->SetDisplaySettings(context.Display);
   FListView->SetPictureCache(context.Pictures);
   FLook.EBayUserName = context.EBayUserName;
   FLook.IsPending = [this](const QByteArray& id) { return FSession->Items().IsPending(id); };
   FLook.HasComment = [this](const QByteArray& id) { return FSession->Store().HasComment(id); };
-  FLook.Comment = [this](const QByteArray& id) { return FSession->Store().Comment(id); };
   model->StyleOverride = [this](const TItemListRow& row, int column, int role) {
     return FLook.Style(row, column, role, Now());
   };
@@ -533,7 +544,48 @@ bool TFavoritenFrame::DropRowsOnFolder(TTreeNode* target) {
   return true;
 }
 
+// --- comment hint ---
+
+void TFavoritenFrame::HoverAt(const QPoint& pos) {
+  QTreeView* view = FListView->ItemList;
+  const QModelIndex cell = view->indexAt(pos);
+  const TSimpleItem* item = FListView->ItemAtView(cell);
+  if (!item || cell.column() != TItemListColumns::Title ||
+      !FListView->RowImageRect(cell).contains(pos)) {
+    HideCommentHint();
+    return;
+  }
+  if (item->ItemID() == FCommentHintID) return;
+  HideCommentHint();
+  FCommentHintID = item->ItemID();
+  if (!FSession->Store().HasComment(FCommentHintID)) return;
+  // Below the title cell, 20 pixels in from its left edge, no wider than it.
+  const QRect rect = view->visualRect(cell);
+  CommentHint->setText(FSession->Store().Comment(FCommentHintID));
+  CommentHint->setMaximumWidth(qMax(40, rect.width()));
+  CommentHint->adjustSize();
+  CommentHint->move(view->viewport()->mapToGlobal(QPoint(rect.left() + 20, rect.bottom() + 1)));
+  CommentHint->show();
+}
+
+void TFavoritenFrame::HideCommentHint() {
+  FCommentHintID.clear();
+  CommentHint->hide();
+}
+
+bool TFavoritenFrame::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) HideCommentHint();
+  return QWidget::event(event);
+}
+
 bool TFavoritenFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FListView->ItemList->viewport()) {
+    if (event->type() == QEvent::MouseMove)
+      HoverAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    else if (event->type() == QEvent::Leave)
+      HideCommentHint();
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched != FavoriteDirsTree->viewport()) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter:

@@ -120,6 +120,10 @@ class TFavoritenFrame : public QWidget {
   QToolButton* RefreshCheckedItemsButton;
   QToolButton* DeselectCheckedItemsButton;
   QTimer ItemAlarmTimer;
+  // The comment of the row whose title image the mouse is on.
+  QLabel* CommentHint;
+  // The mouse moved to pos (the list's viewport): the comment hint follows.
+  void HoverAt(const QPoint& pos);
 
  Q_SIGNALS:
   // A notice for the main window's alert list.
@@ -140,6 +144,8 @@ class TFavoritenFrame : public QWidget {
   void OpenItemMenu(const QByteArray& itemID, const QPoint& at);
   void CreateFolderAsked();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void HideCommentHint();
 
   std::unique_ptr<TFavoritesSession> FSession;
   TItemListFrame* FListView = nullptr;
@@ -155,4 +161,5 @@ class TFavoritenFrame : public QWidget {
   // Listings arrive by the hundred at start-up: the list (and the gallery)
   // is sorted once per turn of the event loop, not once per listing.
   QTimer FSortTimer;
+  QByteArray FCommentHintID;  // the row last hinted
 };
