@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/search/ItemListModel.h"
 #include "core/shopping/MultipleItemsDetailDataRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
@@ -78,4 +79,15 @@ bool TFavoritesSession::Update(const QByteArray& itemID) {
   if (!item || !FScheduler) return false;
   item->Update();
   return true;
+}
+
+void TFavoritesSession::ApplyFolderFilter(TItemListModel& model, const TTreeNode* chosen,
+                                          const QDateTime& now) {
+  const TFavoriteDirNode* node = TFavoriteFolders::DirNode(chosen);
+  if (!node) node = FFolders.Node(TFavoriteNodeKind::All);
+  const QSet<QByteArray> sorted = FFolders.Union();
+  model.ApplyFolderVisibility([&](const TItemListRow& row) {
+    return TFavoriteFolders::Visible(*node, row.Subject->ItemID(), row.Subject->EndTime, now,
+                                     !row.FolderHidden, sorted);
+  });
 }

@@ -10,6 +10,7 @@
 #include "core/watch/Favorites.h"
 
 class THTTPThreadManager;
+class TItemListModel;
 class TMultipleItemsDetailDataRequest;
 class TSimpleItem;
 class TSimpleItemList;
@@ -53,6 +54,9 @@ class TFavoritesSession : public QObject {
   void DeleteFavorite(const QByteArray& itemID);
   // Asks for the listing's data again; false when it has not arrived.
   bool Update(const QByteArray& itemID);
+  // Shows the rows of model that belong under the chosen node of the folder
+  // tree (nullptr: All) at the moment now, and hides the others.
+  void ApplyFolderFilter(TItemListModel& model, const TTreeNode* chosen, const QDateTime& now);
 
  Q_SIGNALS:
   // A watched listing arrived (a row for it is due).

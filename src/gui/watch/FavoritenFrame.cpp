@@ -327,16 +327,8 @@ TTreeNode* TFavoritenFrame::FocusedFolderNode() const {
 }
 
 void TFavoritenFrame::ApplyFolderFilter() {
-  TFavoriteFolders& folders = FSession->Folders();
-  const TFavoriteDirNode* node = TFavoriteFolders::DirNode(FocusedFolderNode());
-  if (!node) node = folders.Node(TFavoriteNodeKind::All);
-  const QSet<QByteArray> sorted = folders.Union();
-  const QDateTime now = Now();
   // The thumbnails follow through the list's FilterChanged.
-  FListView->Model()->ApplyFolderVisibility([&](const TItemListRow& row) {
-    return TFavoriteFolders::Visible(*node, row.Subject->ItemID(), row.Subject->EndTime, now,
-                                     !row.FolderHidden, sorted);
-  });
+  FSession->ApplyFolderFilter(*FListView->Model(), FocusedFolderNode(), Now());
 }
 
 void TFavoritenFrame::LoadFavorites(const QString& fileName) {
