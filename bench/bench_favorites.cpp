@@ -19,7 +19,6 @@
 #include <QTimeZone>
 #include <QTimer>
 
-#include "SandboxChild.h"
 #include "core/app/AppCore.h"
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
@@ -29,6 +28,7 @@
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 #include "core/watch/FavoritesSession.h"
+#include "sandbox/SandboxProcess.h"
 
 namespace {
 
@@ -36,8 +36,9 @@ constexpr int kWatched = 5000;
 constexpr int kSiteID = 77;
 constexpr int kParallel = 15;  // the configured MaxConcurentConnections
 
-SandboxChild& Sandbox() {
-  static SandboxChild child({"--items-per-site", "6000", "--clock-speed", "0"});
+SandboxProcess& Sandbox() {
+  static SandboxProcess child(
+      {"--port", "0", "--seed", "1", "--items-per-site", "6000", "--clock-speed", "0"});
   return child;
 }
 

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "SandboxChild.h"
+#include "sandbox/SandboxProcess.h"
 
 namespace {
 
-SandboxChild& Sandbox() {
-  static SandboxChild child({"--items-per-site", "3000"});
+SandboxProcess& Sandbox() {
+  static SandboxProcess child({"--port", "0", "--seed", "1", "--items-per-site", "3000"});
   return child;
 }
 

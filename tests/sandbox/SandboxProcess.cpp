@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -27,7 +30,9 @@ SandboxProcess& SandboxProcess::Frozen() {
 }
 
 SandboxProcess::SandboxProcess(const std::vector<std::string>& args) {
-  std::string exe = QUARN_BUILD_DIR "/quarn-sandbox";
+  // QUARN_SANDBOX names another executable (benchmarks of an installed one).
+  const char* other = std::getenv("QUARN_SANDBOX");
+  std::string exe = other && *other ? other : QUARN_BUILD_DIR "/quarn-sandbox";
   std::vector<char*> argv;
   argv.push_back(exe.data());
   std::vector<std::string> copy = args;
@@ -108,4 +113,18 @@ httplib::Result SandboxProcess::Call(const std::string& callName, const std::str
                               {"X-EBAY-API-CALL-NAME", callName}};
   return Client().Post("/shopping?", headers, Document(callName, innerXml),
                        "text/xml;charset=utf-8");
+}
+
+double SandboxProcess::CpuSeconds() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  if (line.empty()) return 0;
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 // A real quarn-sandbox, started as a child process on a free port and
-// stopped with SIGTERM when the object goes.
+// stopped with SIGTERM when the object goes. QUARN_SANDBOX, when set, names
+// the executable instead of the build folder's.
 class SandboxProcess {
  public:
   static constexpr const char* kAppId = "Brisk7d21-f0c8-3b96-d7e4-2a8f39b10e7";
@@ -26,6 +27,9 @@ class SandboxProcess {
   bool Running() const { return port_ > 0; }
   int Port() const { return port_; }
   const std::string& Address() const { return address_; }
+
+  // CPU seconds the server has used so far (user and system), from /proc.
+  double CpuSeconds() const;
 
   // Sends SIGTERM and waits; the exit status, or -1 when it did not end in time.
   int Stop();
