@@ -10,13 +10,17 @@ const char* Options::Usage() {
          "                     [--latency-ms N] [--faults RULES] [--host ADDR] [--start-time ISO]\n"
          "                     [--categories FILE] [--modules DIR] [--message TEXT]\n"
          "                     [--latest-version V] [--kat-version V] [--threads N]\n"
+         "                     [--maker-case NAME] [--token-lifetime SECONDS]\n"
          "Plays eBay's Shopping API and Quarn's server on http://HOST:PORT/ (port 0: any free "
          "port).\n"
          "--categories: a Categories.xml (default: SiteData/Categories.xml beside the program,\n"
          "      when it exists) or \"builtin\" for the sandbox's own small trees.\n"
          "RULES: PATH:KIND=VALUE[,KIND=VALUE...][;PATH:...], PATH a path prefix or *, KIND latency "
          "(ms)\n"
-         "      or http500|drop|badxml|warning|truncgzip|slow with a rate from 0 to 1.\n";
+         "      or http500|drop|badxml|warning|truncgzip|slow with a rate from 0 to 1.\n"
+         "--maker-case: how the maker's server behaves (normal, down, message, new-version, ...;\n"
+         "      POST /sandbox/maker?case=NAME switches it while running).\n"
+         "--token-lifetime: seconds a log-on token lives without a refresh (default 3600).\n";
 }
 
 bool Options::Parse(int argc, char** argv, std::string& error, bool& help) {
@@ -92,6 +96,14 @@ bool Options::Parse(int argc, char** argv, std::string& error, bool& help) {
       latestVersion = value;
     } else if (arg == "--kat-version") {
       katVersion = value;
+    } else if (arg == "--maker-case") {
+      makerCase = value;  // checked against the known cases when the server starts
+    } else if (arg == "--token-lifetime") {
+      if (!TextUtil::ParseDecimal(value, d) || d <= 0 || d > 1e9) {
+        error = "bad value for --token-lifetime: " + value;
+        return false;
+      }
+      tokenLifetimeSeconds = d;
     } else {
       error = "unknown option " + arg;
       return false;

@@ -18,6 +18,8 @@ struct Options {
   std::string message;     // log-on message
   std::string latestVersion = "2.230";
   std::string katVersion = "200805";
+  std::string makerCase = "normal";    // see MakerServer's cases
+  double tokenLifetimeSeconds = 3600;  // from a token's last log-on or refresh to its end
   int threads = 64;
 
   // False with a message for a bad command line; help is set for --help.

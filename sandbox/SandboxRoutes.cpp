@@ -1,5 +1,8 @@
 // The routes of SandboxServer and its state report.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "SandboxServer.h"
 #include "TextUtil.h"
@@ -11,6 +14,21 @@ std::map<std::string, std::string> Params(const httplib::Request& req) {
   for (const auto& [k, v] : req.params)
     out.emplace(k, v);
   return out;
+}
+
+// Announces the whole body, sends half of it and closes the connection: a
+// download that breaks off. Even an empty file is announced as one byte, so
+// the transfer fails whatever the file holds.
+void SendCut(httplib::Response& res, std::string body, const std::string& contentType) {
+  auto shared = std::make_shared<std::string>(std::move(body));
+  auto sent = std::make_shared<std::atomic<bool>>(false);
+  res.status = 200;
+  res.set_content_provider(std::max<size_t>(shared->size(), 1), contentType,
+                           [shared, sent](size_t, size_t, httplib::DataSink& sink) {
+                             if (sent->exchange(true)) return false;
+                             sink.write(shared->data(), shared->size() / 2);
+                             return true;
+                           });
 }
 
 }  // namespace
@@ -36,7 +54,8 @@ void SandboxServer::Routes() {
     res.set_content("Internal error.\n", "text/plain");
   });
   server_.set_error_handler([](const Request&, Response& res) {
-    if (res.body.empty() && !res.content_length_) {
+    // A maker's server down for maintenance (Retry-After) sends no body at all.
+    if (res.body.empty() && !res.content_length_ && !res.has_header("Retry-After")) {
       res.set_content(std::to_string(res.status) + "\n", "text/plain");
     }
   });
@@ -66,37 +85,51 @@ void SandboxServer::Routes() {
   server_.Post("/shopping", shopping);
   server_.Get("/shopping", shopping);
 
-  server_.Get("/logon.php", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request& req, bool) {
-      Count("logon");
-      Reply reply;
-      reply.body = maker_->Logon(Params(req), Base(req));
-      return reply;
+  auto toReply = [](MakerAnswer a) {
+    Reply reply;
+    reply.status = a.status;
+    reply.contentType = std::move(a.contentType);
+    reply.body = std::move(a.body);
+    reply.compressible = a.compressible;
+    reply.headers = std::move(a.headers);
+    return reply;
+  };
+  // The maker's answers are made after the faults are decided, as the
+  // Shopping API's are: a log-on the client never sees issues no token.
+  auto maker = [this, toReply](const Request& r, Response& s, const char* counter,
+                               const std::function<MakerAnswer(const Request&)>& answer) {
+    Serve(r, s, [&](const Request& req, bool) {
+      Count(counter);
+      return toReply(answer(req));
     });
+  };
+  // Files: a cut one is announced in full and broken off part-way whatever
+  // faults are set, since the cut is the point.
+  auto file = [this, toReply](const Request& r, Response& s, const char* counter,
+                              MakerAnswer answer) {
+    if (answer.cut) {
+      Count(counter);
+      SendCut(s, std::move(answer.body), answer.contentType);
+      return;
+    }
+    Serve(r, s, [&](const Request&, bool) {
+      Count(counter);
+      return toReply(std::move(answer));
+    });
+  };
+  server_.Get("/logon.php", [this, maker](const Request& r, Response& s) {
+    maker(r, s, "logon",
+          [this](const Request& req) { return maker_->Logon(Params(req), Base(req)); });
   });
-  server_.Get("/token_refresh.php", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request& req, bool) {
-      Count("tokenRefresh");
-      Reply reply;
-      reply.body = maker_->TokenRefresh(Params(req));
-      return reply;
-    });
+  server_.Get("/token_refresh.php", [this, maker](const Request& r, Response& s) {
+    maker(r, s, "tokenRefresh",
+          [this](const Request& req) { return maker_->TokenRefresh(Params(req)); });
   });
-  server_.Get("/logoff.php", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request& req, bool) {
-      Count("logoff");
-      Reply reply;
-      reply.body = maker_->Logoff(Params(req));
-      return reply;
-    });
+  server_.Get("/logoff.php", [this, maker](const Request& r, Response& s) {
+    maker(r, s, "logoff", [this](const Request& req) { return maker_->Logoff(Params(req)); });
   });
-  server_.Get("/urldef.php", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request&, bool) {
-      Count("urlSchema");
-      Reply reply;
-      reply.body = maker_->UrlSchema();
-      return reply;
-    });
+  server_.Get("/urldef.php", [this, maker](const Request& r, Response& s) {
+    maker(r, s, "urlSchema", [this](const Request&) { return maker_->UrlSchema(); });
   });
   auto intro = [this](const Request& r, Response& s) {
     Serve(r, s, [this](const Request& req, bool) {
@@ -108,29 +141,11 @@ void SandboxServer::Routes() {
   };
   server_.Get("/intro.php", intro);
   server_.Get("/", intro);
-  server_.Get(R"(/modules/([A-Za-z]+\.mod))", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request& req, bool) {
-      Reply reply;
-      reply.contentType = "application/octet-stream";
-      reply.compressible = false;
-      if (!maker_->Module(req.matches[1], reply.body)) reply.status = 404;
-      Count("module");
-      return reply;
-    });
+  server_.Get(R"(/modules/([A-Za-z]+\.mod))", [this, file](const Request& r, Response& s) {
+    file(r, s, "module", maker_->ModuleFile(r.matches[1]));
   });
-  server_.Get(R"(/download/([A-Za-z0-9_.\-]+))", [this](const Request& r, Response& s) {
-    Serve(r, s, [this](const Request& req, bool) {
-      Reply reply;
-      reply.contentType = "application/octet-stream";
-      reply.compressible = false;
-      if (req.matches[1] == maker_->UpdateFileName()) {
-        reply.body = maker_->UpdateFile();
-      } else {
-        reply.status = 404;
-      }
-      Count("download");
-      return reply;
-    });
+  server_.Get(R"(/download/([A-Za-z0-9_.\-]+))", [this, file](const Request& r, Response& s) {
+    file(r, s, "download", maker_->Download(r.matches[1]));
   });
   server_.Get(R"(/pics/(.+))", [this](const Request& r, Response& s) {
     Serve(r, s, [this](const Request& req, bool) {
@@ -180,6 +195,23 @@ void SandboxServer::Routes() {
   });
   server_.Get("/sandbox/state", [this](const Request&, Response& s) {
     s.set_content(StateJson(), "application/json");
+  });
+  // The maker's case: GET names it, POST /sandbox/maker?case=NAME switches it.
+  server_.Get("/sandbox/maker", [this](const Request&, Response& s) {
+    s.set_content(MakerServer::CaseName(maker_->Case()), "text/plain");
+  });
+  server_.Post("/sandbox/maker", [this](const Request& req, Response& s) {
+    MakerCase c = MakerCase::Normal;
+    const std::string name = req.get_param_value("case");
+    if (!MakerServer::CaseFromName(name, c)) {
+      s.status = 400;
+      s.set_content(
+          "unknown maker case \"" + name + "\"; one of: " + MakerServer::CaseNames() + "\n",
+          "text/plain");
+      return;
+    }
+    maker_->SetCase(c);
+    s.set_content(MakerServer::CaseName(c), "text/plain");
   });
   server_.Get("/sandbox/faults", [this](const Request&, Response& s) {
     s.set_content(faults_.Rules() + "\n", "text/plain");

@@ -65,6 +65,12 @@ bool SandboxServer::Start(std::string& error) {
   maker.katVersion = options_.katVersion;
   maker.modulesDir = options_.modulesDir.empty() ? QUARN_SANDBOX_MODULES_DIR : options_.modulesDir;
   maker.seed = options_.seed;
+  maker.tokenLifetimeMs = static_cast<int64_t>(options_.tokenLifetimeSeconds * 1000);
+  if (!MakerServer::CaseFromName(options_.makerCase, maker.initialCase)) {
+    error =
+        "bad --maker-case: " + options_.makerCase + " (one of: " + MakerServer::CaseNames() + ")";
+    return false;
+  }
   maker_ = std::make_unique<MakerServer>(maker);
   if (!faults_.Set(options_.faults, error)) {
     error = "bad --faults: " + error;

@@ -13,6 +13,8 @@
 #include <QtTest/QTest>
 #include <memory>
 
+#include "MakerDialogs.h"
+#include "MiniMakerServer.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
 #include "core/app/IniFile.h"
@@ -30,6 +32,7 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
     QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                 Folder.File(QStringLiteral("common/Lang.ini")));
   }
@@ -39,6 +42,7 @@ class MainFormTest : public ::testing::Test {
   }
   TQuarnMainForm::Options Options() const { return {Folder.Path(), Folder.TempPath(), {}}; }
   TempProgramFolder Folder;
+  TMiniMakerServer Maker;
 };
 
 TEST_F(MainFormTest, StartsWithCaptionAndBootTextsAndWritesSettingsAtClose) {
@@ -150,6 +154,7 @@ class MainWindowTest : public MainFormTest {
     Form->SearchTabFactory = [](QWidget* p, const TEBayFrame::TContext& c) {
       return new FakeTab(c, p);
     };
+    AnswerMakerDialogs(*Form);
     ASSERT_TRUE(Form->RunStartup());
   }
   void TearDown() override {
@@ -243,6 +248,7 @@ TEST_F(MainWindowTest, FullScreenIsStoredAndRestored) {
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("Application"), QStringLiteral("Width"), 0), 900);
 
   AppCore() = TAppCore();
+  AppCore().ApiBaseUrl = Maker.BaseUrl();
   TQuarnMainForm again(Options());
   ASSERT_TRUE(again.RunStartup());
   EXPECT_TRUE(again.FullScreenOn());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MakerDialogs.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
@@ -58,8 +59,10 @@ class SearchTabFixture : public ::testing::Test {
                  "MaxNewConnectionsIn5Sec=100\n");
     PrepareFolder();
     AppCore().ShoppingApiUrl = QString::fromStdString(Sandbox->Address()) + "shopping?";
+    AppCore().ApiBaseUrl = QString::fromStdString(Sandbox->Address());
     Form = std::make_unique<TQuarnMainForm>(
         TQuarnMainForm::Options{Folder.Path(), Folder.TempPath(), {}});
+    AnswerMakerDialogs(*Form);
     ASSERT_TRUE(Form->RunStartup()) << qPrintable(Form->StartupError());
     Form->resize(1400, 860);
     Form->show();

@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <memory>
 
+#include "MakerDialogs.h"
+#include "MiniMakerServer.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
 #include "core/app/IniFile.h"
@@ -57,14 +59,17 @@ class TabStateTest : public ::testing::Test {
   }
   std::unique_ptr<TQuarnMainForm> Start() {
     AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
     auto form = std::make_unique<TQuarnMainForm>(
         TQuarnMainForm::Options{Folder.Path(), Folder.TempPath(), {}});
+    AnswerMakerDialogs(*form);
     EXPECT_TRUE(form->RunStartup()) << qPrintable(form->StartupError());
     form->resize(1300, 800);
     form->show();
     return form;
   }
   TempProgramFolder Folder;
+  TMiniMakerServer Maker;
 };
 
 TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {

@@ -34,13 +34,15 @@ class WatchListTest : public SearchTabFixture {
   }
   // Closes the program (writing its files) and starts it again on the same folder.
   void Restart() {
-    const QString url = AppCore().ShoppingApiUrl;
+    const QString url = AppCore().ShoppingApiUrl, maker = AppCore().ApiBaseUrl;
     Form->close();
     Form.reset();
     AppCore() = TAppCore();
     AppCore().ShoppingApiUrl = url;
+    AppCore().ApiBaseUrl = maker;
     Form = std::make_unique<TQuarnMainForm>(
         TQuarnMainForm::Options{Folder.Path(), Folder.TempPath(), {}});
+    AnswerMakerDialogs(*Form);
     ASSERT_TRUE(Form->RunStartup()) << qPrintable(Form->StartupError());
     Form->resize(1400, 860);
     Form->show();

@@ -77,6 +77,7 @@ TEST(MakerApi, TheLogOnAnswerSetsTokenServerAndAsksAboutNewerVersions) {
     };
     api.TakeLogOnAnswer(Answer("token=\"T1\"\napi_server=\"http://new/\"\n" + c.Body));
     EXPECT_EQ(api.ApplyLogOnAnswer(), c.UpdateArmed) << c.Name;
+    api.SupplyDefaults();
     EXPECT_EQ(asked.size(), c.Asked.size()) << c.Name;
     for (int i = 0; i < qMin(asked.size(), c.Asked.size()); ++i)
       EXPECT_TRUE(asked[i].startsWith(c.Asked[i])) << c.Name << ": " << qPrintable(asked[i]);

@@ -5,9 +5,9 @@
 #include <QLocale>
 
 #include "core/app/AtomicFile.h"
-#include "core/app/VersionInfo.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/Pcre.h"
+#include "core/app/VersionInfo.h"
 #include "core/net/HTTPDownload.h"
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
@@ -45,10 +45,7 @@ const QStringList& TMakerApi::ModuleNames() {
 }
 
 TMakerApi::TMakerApi(THTTPThreadManager& scheduler, QString apiBaseUrl, QObject* parent)
-    : QObject(parent), FScheduler(scheduler), FApiBaseUrl(std::move(apiBaseUrl)) {
-  FRefreshTimer.setSingleShot(true);
-  connect(&FRefreshTimer, &QTimer::timeout, this, &TMakerApi::RefreshToken);
-}
+    : QObject(parent), FScheduler(scheduler), FApiBaseUrl(std::move(apiBaseUrl)) {}
 
 void TMakerApi::Status(const QString& key, const QString& argument) {
   if (!OnStatus) return;
@@ -120,8 +117,10 @@ bool TMakerApi::ApplyLogOnAnswer() {
       AskYesNo(Translate(QStringLiteral("UCL_TITLE")),
                Translate(QStringLiteral("UCL_MSG_NEW_CAT_VERSION")));
   }
+  return updateWanted;
+}
 
-  Status(QStringLiteral("NAG_REGEX"));
+void TMakerApi::SupplyDefaults() {
   if (GetValue(QStringLiteral("page_count_fetch")).isEmpty())
     FValueList.SetValue(QStringLiteral("page_count_fetch"),
                         QString::fromLatin1(kDefaultPageCountPattern));
@@ -135,7 +134,6 @@ bool TMakerApi::ApplyLogOnAnswer() {
       qWarning("The Quarn server's pattern %s does not compile: %s", qPrintable(it.key()),
                qPrintable(check.ErrorText()));
   }
-  return updateWanted;
 }
 
 bool TMakerApi::DownloadModule(const QString& name, THTTPDownload& download) {
@@ -185,7 +183,6 @@ void TMakerApi::DownloadModules() {
 }
 
 void TMakerApi::LoadUrlSchema() {
-  Status(QStringLiteral("NAG_URL_SCHEMA"));
   FUrlSchema.clear();
   const QString address = GetValue(QStringLiteral("urldef_file"));
   if (address.isEmpty()) {
@@ -203,36 +200,22 @@ void TMakerApi::LoadUrlSchema() {
 
 // --- while running ---
 
-void TMakerApi::StartTokenRefresh(int intervalMs) {
-  FRefreshTimer.setInterval(intervalMs);
-  FRefreshTimer.start();
-}
-
-void TMakerApi::StopTokenRefresh() {
-  FRefreshTimer.stop();
-}
-
 void TMakerApi::RefreshToken() {
-  // One refresh at a time: the timer runs again when this one is back.
-  const bool timed = FRefreshTimer.interval() > 0;
-  FRefreshTimer.stop();
   THTTPThreadData call;
   call.URL = Address("token_refresh.php", QStringLiteral("&cl=") + QString::number(FViewedCount));
   call.OnPrepare = &THTTPThreadManager::ConfigurePing;
   call.KeepBinary = false;
   call.Priority = 1;
   call.Owner = this;
-  call.OnDone = [this, timed](THTTPThread& worker) {
+  call.OnDone = [this](THTTPThread& worker) {
     const bool ok = worker.Completed();
     if (ok) FViewedCount = 0;
-    if (timed) FRefreshTimer.start();
     Q_EMIT TokenRefreshed(ok);
   };
   FScheduler.Enqueue(std::move(call));
 }
 
 void TMakerApi::LogOff() {
-  StopTokenRefresh();
   THTTPDownload download(FScheduler);
   download.Client().UserAgent = Identity.ModuleUserAgent;
   // A server that does not answer must not hold the program open for long.

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 #include <functional>
 
 #include "core/net/HTTPValueList.h"
@@ -57,9 +56,12 @@ class TMakerApi : public QObject {
   // --- start-up ---
   // Logs on; the answer becomes ValueList(). False: no answer, or no pair in it.
   bool LogOn();
-  // Token, server address, message, update and category checks, and the
-  // page-count pattern's default. Returns whether the user asked for the update.
+  // Token, server address, message, update and category checks. Returns
+  // whether the user asked for the update.
   bool ApplyLogOnAnswer();
+  // The page-count pattern's default when the answer has none; the server's
+  // patterns are checked (one that does not compile is reported in the log).
+  void SupplyDefaults();
   // Fetches each module whose file is missing or differs from the announced
   // checksum. A download that fails or does not match the checksum leaves
   // the module file as it was and tells the user.
@@ -67,10 +69,8 @@ class TMakerApi : public QObject {
   void LoadUrlSchema();
 
   // --- while running ---
-  // Starts the refresh timer (start-up's last step); StopTokenRefresh at close.
-  void StartTokenRefresh(int intervalMs = kTokenRefreshMs);
-  void StopTokenRefresh();
-  // Queues one refresh now (the timer does this every minute).
+  // Queues one token refresh (the main window's timer does this every
+  // minute, and waits for TokenRefreshed before it runs again).
   void RefreshToken();
   // A listing was viewed for the first time: counted for the next refresh.
   void CountViewed() { ++FViewedCount; }
@@ -125,5 +125,4 @@ class TMakerApi : public QObject {
   QString FLatestVersion, FUpdateFile, FUpdateFileMd5, FKatVersion;
   qint64 FUpdateFileSize = -1;
   quint32 FViewedCount = 0;
-  QTimer FRefreshTimer;
 };

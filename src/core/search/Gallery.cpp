@@ -183,6 +183,13 @@ void TThumbList::UpdateState(TThumb& thumb) {
   if (thumb.Inserted) FPage->SetBorder(thumb.Tag, BorderStyle(state, FBorderSize));
 }
 
+void TThumbList::SetBorderSize(int pixels) {
+  if (pixels == FBorderSize) return;
+  FBorderSize = pixels;
+  for (const auto& thumb : FThumbs)
+    if (thumb->Inserted) FPage->SetBorder(thumb->Tag, BorderStyle(thumb->StateColor, FBorderSize));
+}
+
 void TThumbList::SetState(const QByteArray& tag, quint8 state) {
   TThumb* thumb = FindThumb(tag);
   if (!thumb || state > TThumb::Watched) return;

@@ -74,7 +74,9 @@ class TThumbList : public QObject {
   bool LargeMode() const { return FLargeMode; }
   void SetShowBlanks(bool show);
   bool ShowBlanks() const { return FShowBlanks; }
-  void SetBorderSize(int pixels) { FBorderSize = pixels; }
+  // Also redraws the borders of the thumbnails on the page.
+  void SetBorderSize(int pixels);
+  int BorderSize() const { return FBorderSize; }
 
   // A row of the list in its current order: the listing's number and whether a filter hides it.
   struct TRow {

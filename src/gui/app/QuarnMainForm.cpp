@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -17,6 +19,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/app/AppCore.h"
@@ -38,12 +41,18 @@
 #include "core/shopping/SimpleItemList.h"
 #include "core/shopping/TimeRequest.h"
 #include "gui/app/AlertWindow.h"
+#include "gui/app/MakerSteps.h"
 #include "gui/app/NagScreen.h"
+#include "gui/app/NetMonitorForm.h"
 #include "gui/app/QuarnApplication.h"
+#include "gui/app/UpdateForm.h"
 #include "gui/common/HintFilter.h"
+#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/EBayFrame.h"
 #include "gui/search/ItemListFrame.h"
+#include "gui/settings/QuarnConfigForm.h"
+#include "gui/settings/QuarnWizardForm.h"
 #include "gui/watch/FavoritenFrame.h"
 
 namespace {
@@ -96,6 +105,14 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   setObjectName(QStringLiteral("QuarnMainForm"));
   resize(1100, 760);
   ListingSource_ = std::make_shared<TShoppingListingSource>(HTTPThreadManager());
+  Maker_ = new TMakerSteps(HTTPThreadManager(), this);
+  connect(Maker_, &TMakerSteps::UpdateDue, this, &TQuarnMainForm::StartUpdate);
+  ExecSettingsDialog = [](TQuarnConfigForm& dialog) { return dialog.exec(); };
+  ExecWizard = [](TQuarnWizardForm& wizard) { return wizard.exec(); };
+  Maker_->Dialogs.RunWizard = [this] { return RunWizard(); };
+  OpenDownloadedFile = [](const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  };
   // A close-down before this one (of an earlier window) closed the picture cache.
   HTTPImageWrapper().Open();
   SearchTabFactory = [](QWidget* p, const TEBayFrame::TContext& context) {
@@ -125,7 +142,6 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   });
 
   UpdateEBayStatusBarTimer.setInterval(1000);
-  TokenRefreshTimer.setInterval(60000);
   SaveCriticalDataTimer.setInterval(300000);
   connect(&UpdateEBayStatusBarTimer, &QTimer::timeout, this, &TQuarnMainForm::UpdateStatusBar);
   connect(&SaveCriticalDataTimer, &QTimer::timeout, this, [this] {
@@ -182,13 +198,13 @@ void TQuarnMainForm::BuildTopPanel() {
   for (QToolButton* b : {ActivityButton, SearchFavoritesButton})
     b->setCheckable(true);
   // Windows of later releases: present, but not yet usable.
-  for (QToolButton* b :
-       {ActivityButton, SearchFavoritesButton, BewertungButton, QuarnConfigButton, HelpButton})
+  for (QToolButton* b : {ActivityButton, SearchFavoritesButton, BewertungButton, HelpButton})
     b->setEnabled(false);
   ProcessCancelButton->setEnabled(false);
   for (QToolButton* b : {ActivityButton, SearchFavoritesButton, BewertungButton, QuarnConfigButton,
                          HelpButton, ProcessCancelButton, EBayViewRefreshButton, ToolsButton})
     row->addWidget(b);
+  connect(QuarnConfigButton, &QToolButton::clicked, this, &TQuarnMainForm::OpenSettings);
   connect(ProcessCancelButton, &QToolButton::clicked, this, [this] {
     if (TEBayFrame* tab = CurrentSearchTab()) tab->CancelSearch();
   });
@@ -200,7 +216,7 @@ void TQuarnMainForm::BuildTopPanel() {
   ToolsMenu->setObjectName(QStringLiteral("ToolsMenu"));
   TMINetMontor = ToolsMenu->addAction(QStringLiteral("#TOOLS_MENU_NETMONITOR"));
   TMINetMontor->setObjectName(QStringLiteral("TMINetMontor"));
-  TMINetMontor->setEnabled(false);
+  connect(TMINetMontor, &QAction::triggered, this, &TQuarnMainForm::OpenNetMonitor);
   TMIShowMessageWindow = ToolsMenu->addAction(QStringLiteral("#TOOLS_MENU_SHOW_MESSAGE_WINDOW"));
   TMIShowMessageWindow->setObjectName(QStringLiteral("TMIShowMessageWindow"));
   TMIReloadScripts = ToolsMenu->addAction(QStringLiteral("#TOOLS_MENU_RELOAD_SCRIPTS"));
@@ -363,8 +379,9 @@ void TQuarnMainForm::CloseDown(bool interactive) {
   TCloseDownSequence close;
   close.AddAction(
       2, guarded("keep the window state", [this] {
-        for (QTimer* t : {&UpdateEBayStatusBarTimer, &TokenRefreshTimer, &SaveCriticalDataTimer})
+        for (QTimer* t : {&UpdateEBayStatusBarTimer, &SaveCriticalDataTimer})
           t->stop();
+        Maker_->StopTokenRefresh();
         SaveSession();
         if (TEBayFrame* tab = CurrentSearchTab())
           tab->SaveState(AppCore().Folders.SettingsFolder + QStringLiteral("EBayFrame.ini"));
@@ -383,6 +400,7 @@ void TQuarnMainForm::CloseDown(bool interactive) {
       }));
   close.AddAction(
       5, guarded("write the lists", [this, interactive] { SaveCriticalData(interactive); }));
+  close.AddAction(7, guarded("log off", [this] { Maker_->LogOff(); }));
   try {
     if (!close.Run() && !close.ErrorMessage().isEmpty())
       qWarning("Could not write the settings: %s", qPrintable(close.ErrorMessage()));
@@ -412,6 +430,12 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
                           Translate(QStringLiteral("MSG_NO_MSXML")));
   };
   seq.AddAction(3, [] { InstallShoppingApiAppID(); });
+  seq.RunWizard = [this] {
+    RunWizard();
+    // Closed before a language was chosen: the one of the settings.
+    if (LanguageTable().Count() == 0) LoadLanguage(AppCore().Config.Language);
+  };
+  Maker_->InstallStartupActions(seq);
   seq.AddAction(7, [this] {
     if (Nag_) Nag_->SetVersion(AppCore().Version.DisplayedVersion(), AppCore().Version.BetaText());
   });
@@ -486,11 +510,90 @@ void TQuarnMainForm::ApplyFixedTexts() {
 }
 
 bool TQuarnMainForm::RunStartup() {
-  TStartupSequence seq({Options_.ProgramFolder, Options_.TempFolder, Options_.Arguments});
-  InstallStartupActions(seq);
-  const bool ok = seq.Run();
-  StartupError_ = seq.ErrorMessage();
-  return ok;
+  for (;;) {
+    TStartupSequence seq({Options_.ProgramFolder, Options_.TempFolder, Options_.Arguments});
+    InstallStartupActions(seq);
+    const bool ok = seq.Run();
+    StartupError_ = seq.ErrorMessage();
+    // After a failed log-on behind a proxy the user went through the wizard:
+    // everything again, with the new settings.
+    if (ok || !Maker_->RestartRequested()) return ok;
+  }
+}
+
+void TQuarnMainForm::StartUpdate() {
+  Maker_->LaunchUpdateClient.stop();
+  const TMakerApi& api = Maker_->Api();
+  if (api.UpdateFile().isEmpty()) return;
+  TUpdateForm window(this);
+  window.setWindowTitle(
+      TranslateFormat(QStringLiteral("UCL_DOWNLOAD_QUARN"), {api.LatestVersion()}));
+  window.show();
+  window.move(screen()->availableGeometry().center() - window.rect().center());
+  const QString file = window.Download({api.UpdateFile(), api.LatestVersion(), api.UpdateFileSize(),
+                                        api.UpdateFileMd5(), AppCore().Folders.ProgramFolder},
+                                       HTTPThreadManager());
+  window.close();
+  const TMakerSteps::TDialogs& dialogs = Maker_->Dialogs;
+  if (file.isEmpty()) {
+    qWarning("The update did not complete: %s", qPrintable(window.FailureText()));
+    if (dialogs.Information)
+      dialogs.Information(Translate(QStringLiteral("UCL_DOWNLOAD_CANCELED")));
+    return;
+  }
+  if (dialogs.Information)
+    dialogs.Information(Translate(QStringLiteral("UCL_DOWNLOAD_COMPLETE")) +
+                        QStringLiteral("\n- ") + Translate(QStringLiteral("UCL_DOWNLOAD_INSTALL")) +
+                        QStringLiteral("\n- ") + Translate(QStringLiteral("UCL_QUARN_CLOSE")));
+  // On Linux the "installer" is a package or an archive: the desktop's
+  // handler for it takes over, and the program makes way.
+  if (OpenDownloadedFile && !OpenDownloadedFile(file))
+    qWarning("Could not open the update %s", qPrintable(file));
+  close();
+}
+
+bool TQuarnMainForm::RunWizard() {
+  if (Nag_) Nag_->hide();
+  TQuarnWizardForm wizard(AppCore(), this);
+  const bool finished = ExecWizard(wizard) == QDialog::Accepted;
+  if (Nag_) Nag_->show();
+  return finished;
+}
+
+void TQuarnMainForm::BroadcastToTabs(int message, int wParam, int lParam) {
+  for (int i = 0; i < SearchTabCount(); ++i)
+    SearchTabAt(i)->HandleTabMessage(message, wParam, lParam);
+  if (Favorites_) Favorites_->HandleTabMessage(message, wParam, lParam);
+}
+
+void TQuarnMainForm::OpenSettings() {
+  TAppCore& core = AppCore();
+  TQuarnConfigForm dialog(core.Config, HTTPThreadManager(),
+                          core.Folders.CommonFolder + QStringLiteral("Lang.ini"), this);
+  if (ExecSettingsDialog(dialog) != QDialog::Accepted) return;
+  if (dialog.ApplyResult().ThumbsBorderChanged)
+    BroadcastToTabs(TabMessage::ThumbsBorderChanged, core.Config.ThumbsBorderSize);
+}
+
+TNetMonitorForm* TQuarnMainForm::NetMonitor() const {
+  return NetMonitor_;
+}
+
+void TQuarnMainForm::OpenNetMonitor() {
+  if (!NetMonitor_) {
+    NetMonitor_ = new TNetMonitorForm(HTTPThreadManager(), this);
+    NetMonitor_->show();
+    NetMonitor_->move(geometry().center() - NetMonitor_->rect().center());
+    HTTPThreadManager().ReportStatistics();
+  }
+  NetMonitor_->raise();
+  NetMonitor_->activateWindow();
+}
+
+void TQuarnMainForm::RecordViewed(const TSimpleItem& item) {
+  // The maker's server hears how many listings were opened for the first time.
+  if (!ViewedItems.IsViewed(item.ItemID())) Maker_->Api().CountViewed();
+  ViewedItems.RecordViewed(item);
 }
 
 void TQuarnMainForm::SaveCriticalData(bool askToClear) {
@@ -558,7 +661,7 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   };
   tab->Host.AddToHistory = [this](const TSearchAction& a) { SearchHistory.AddToHistory(a); };
   tab->Host.RunInNewTab = [this](const TSearchAction& a) { NewSearchTab()->RunSearchAction(a); };
-  tab->Host.RecordViewed = [this](const TSimpleItem& item) { ViewedItems.RecordViewed(item); };
+  tab->Host.RecordViewed = [this](const TSimpleItem& item) { RecordViewed(item); };
   tab->Host.IsViewed = [this](const QByteArray& id) { return ViewedItems.IsViewed(id); };
   tab->Host.IsListed = [this](const QByteArray& id) { return IsListed(id); };
   tab->Host.AddListed = [this](const QByteArray& id) { AddListed(id); };
@@ -861,8 +964,7 @@ void TQuarnMainForm::BuildFavoritesTab() {
       showNormal();
     ShowFavoritesUnit();
     Favorites_->ListView()->SelectItem(id);
-    if (const TSimpleItem* item = Favorites_->Session().Items().FindByID(id))
-      ViewedItems.RecordViewed(*item);
+    if (const TSimpleItem* item = Favorites_->Session().Items().FindByID(id)) RecordViewed(*item);
   });
   ApplyUnitSwitch();
 }

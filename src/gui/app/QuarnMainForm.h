@@ -27,6 +27,10 @@ class TAlertWindow;
 class TCategoryTreeLookup;
 class TEBayFrame;
 class TFavoritenFrame;
+class TMakerSteps;
+class TNetMonitorForm;
+class TQuarnConfigForm;
+class TQuarnWizardForm;
 class TNagScreen;
 class TStartupSequence;
 
@@ -148,8 +152,26 @@ class TQuarnMainForm : public QMainWindow {
   QSplitter* SidebarSplitter;
   TAlertWindow* AlertWindow;
   QTimer UpdateEBayStatusBarTimer;
-  QTimer TokenRefreshTimer;
   QTimer SaveCriticalDataTimer;
+  // Hands a message to every search tab and the watch list tab, at once
+  // (TabMessages.h).
+  void BroadcastToTabs(int message, int wParam = 0, int lParam = 0);
+  // The settings dialog, modal; OK puts its values into the live settings.
+  void OpenSettings();
+  // Runs the settings dialog (default: exec); tests answer it instead.
+  std::function<int(TQuarnConfigForm& dialog)> ExecSettingsDialog;
+  // Runs the first-run wizard (default: exec); tests answer it instead.
+  std::function<int(TQuarnWizardForm& wizard)> ExecWizard;
+  // The network monitor; a second call shows the open one.
+  void OpenNetMonitor();
+  TNetMonitorForm* NetMonitor() const;
+  // The maker's server: log-on, modules, schema, token refresh, log-off.
+  TMakerSteps& Maker() const { return *Maker_; }
+  // Downloads the announced update in its window (10 s after the user's Yes).
+  void StartUpdate();
+  // The update window opens the downloaded file with this (default: the
+  // desktop's handler); tests replace it.
+  std::function<bool(const QString& file)> OpenDownloadedFile;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +195,10 @@ class TQuarnMainForm : public QMainWindow {
   // A listing was added to or removed from the watch list: every tab shows it.
   void UpdateListingEverywhere(const QByteArray& itemID);
   void InstallStartupActions(TStartupSequence& seq);
+  // The first-run wizard, modal; true when the user finished it.
+  bool RunWizard();
+  // A listing was opened: it is viewed from now on.
+  void RecordViewed(const TSimpleItem& item);
   void RememberNormalBounds();
   void RestoreSession();
   void SaveSession();
@@ -191,6 +217,8 @@ class TQuarnMainForm : public QMainWindow {
   Qt::WindowStates StateBeforeFullScreen_;
   QPointer<TEBayFrame> ShownTab_;
   TFavoritenFrame* Favorites_ = nullptr;
+  TMakerSteps* Maker_ = nullptr;
+  QPointer<TNetMonitorForm> NetMonitor_;
   QLabel* StatusTextPanels_[9] = {};
   QProgressBar* StatusProgress_[4] = {};
   std::shared_ptr<TListingSource> ListingSource_;

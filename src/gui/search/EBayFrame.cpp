@@ -38,6 +38,7 @@
 #include "core/shopping/Site.h"
 #include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
+#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/CategoryFinderForm.h"
 #include "gui/search/CategoryTreePanel.h"
@@ -983,4 +984,9 @@ void TEBayFrame::ShowThumbHint(const QByteArray& itemID) {
 void TEBayFrame::HideThumbHint() {
   TThumbHint* hint = TThumbHint::Instance();
   if (hint->isVisible()) hint->hide();
+}
+
+void TEBayFrame::HandleTabMessage(int message, int wParam, int /*lParam*/) {
+  if (message == TabMessage::ThumbsBorderChanged && FGalleryView)
+    FGalleryView->Thumbs()->SetBorderSize(wParam);
 }

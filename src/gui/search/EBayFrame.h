@@ -124,6 +124,8 @@ class TEBayFrame : public QWidget {
   void FindCategory();
   TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
   TGalleryView* GalleryView() const { return FGalleryView; }
+  // A message the main window sends to every tab (see TabMessages.h).
+  void HandleTabMessage(int message, int wParam, int lParam);
   TThumbList* Thumbs() const;
   TGalleryFeed* GalleryFeed() const { return FGalleryFeed; }
   // The gallery's thumbnail size: large or small (the two size buttons).

@@ -23,6 +23,7 @@
 #include "core/shopping/SimpleItemList.h"
 #include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
+#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/GalleryView.h"
 #include "gui/search/ItemListFrame.h"
@@ -611,4 +612,9 @@ bool TFavoritenFrame::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QWidget::eventFilter(watched, event);
   }
+}
+
+void TFavoritenFrame::HandleTabMessage(int message, int wParam, int /*lParam*/) {
+  if (message == TabMessage::ThumbsBorderChanged && FGalleryView)
+    FGalleryView->Thumbs()->SetBorderSize(wParam);
 }

@@ -55,6 +55,8 @@ class TFavoritenFrame : public QWidget {
   TFavoritesSession& Session() { return *FSession; }
   TItemListFrame* ListView() const { return FListView; }
   TGalleryView* GalleryView() const { return FGalleryView; }
+  // A message the main window sends to every tab (see TabMessages.h).
+  void HandleTabMessage(int message, int wParam, int lParam);
   TThumbList* Thumbs() const;
 
   // --- what the main window and the search tabs use ---
