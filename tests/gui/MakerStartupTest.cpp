@@ -140,18 +140,25 @@ TEST_F(MakerStartupTest, NormalLogOnFetchesModulesAndSchemaRefreshesAndLogsOff) 
   EXPECT_EQ(Requests("module"), 2);
 }
 
-TEST_F(MakerStartupTest, NoAnswerWithoutProxyEndsTheStartQuietly) {
-  StartSandbox({"--maker-case", "down"});
+TEST_F(MakerStartupTest, NoUsableAnswerWithoutProxyEndsTheStartQuietly) {
+  StartSandbox();
   WritePrefs(false);
   const QByteArray prefs = Folder.Read(QStringLiteral("settings/prefs.ini"));
-  {
-    auto form = NewForm();
-    EXPECT_FALSE(form->RunStartup());
-    EXPECT_TRUE(form->StartupError().isEmpty());
+  // No answer, and answers that hold no pair: an empty one, a web server's
+  // error page, 10 MiB of random bytes, bytes with NULs.
+  for (const char* c : {"down", "empty", "html-error", "garbage", "binary"}) {
+    SetCase(c);
+    Seen = {};
+    {
+      auto form = NewForm();
+      EXPECT_FALSE(form->RunStartup()) << c;
+      EXPECT_TRUE(form->StartupError().isEmpty()) << c;
+    }
+    EXPECT_TRUE(Seen.Questions.isEmpty() && Seen.Errors.isEmpty() && Seen.Information.isEmpty())
+        << c;
+    EXPECT_EQ(Folder.Read(QStringLiteral("settings/prefs.ini")), prefs)
+        << c << ": an aborted start writes nothing";
   }
-  EXPECT_TRUE(Seen.Questions.isEmpty() && Seen.Errors.isEmpty() && Seen.Information.isEmpty());
-  EXPECT_EQ(Folder.Read(QStringLiteral("settings/prefs.ini")), prefs)
-      << "an aborted start writes nothing";
 }
 
 TEST_F(MakerStartupTest, NoAnswerBehindAProxyAsksAndEndsOrRunsTheWizard) {
@@ -214,25 +221,48 @@ TEST_F(MakerStartupTest, NewsAndSchemaAndModuleFaultsAreToldAndTheStartGoesOn) {
     const char* Case;
     QStringList Errors;
     bool News;
+    bool OlderModule = false;  // the program holds an older EBayCommon
   };
   const Case cases[] = {
       {"message", {}, true},
       {"module-bad-hash",
        {TranslateFormat(QStringLiteral("MSG_MODULE_LOAD_FAILED"), {QStringLiteral("EBayCommon")})},
        false},
+      {"module-cut",
+       {TranslateFormat(QStringLiteral("MSG_MODULE_LOAD_FAILED"), {QStringLiteral("EBayCommon")})},
+       false,
+       true},
       {"schema-missing", {Text("MSG_URL_SCHEMA_UNDEFINED")}, false},
+      {"schema-broken", {}, false},  // the address is in the message
+      // The server's patterns are its own business: one that does not
+      // compile or runs away is noted in the log, and the start goes on.
+      {"bad-pattern", {}, false},
+      {"catastrophic-pattern", {}, false},
   };
+  const QByteArray older = "// an older EBayCommon\n";
   for (const Case& c : cases) {
     SetCase(c.Case);
     Seen = {};
+    if (c.OlderModule) Folder.Write(QStringLiteral("common/EBayCommon.mod"), older);
     auto form = NewForm();
     EXPECT_TRUE(form->RunStartup()) << c.Case;
-    EXPECT_EQ(Seen.Errors, c.Errors) << c.Case;
+    if (std::string(c.Case) == "schema-broken") {
+      ASSERT_EQ(Seen.Errors.size(), 1);
+      EXPECT_TRUE(Seen.Errors[0].contains(QStringLiteral("urldef_gone.php")))
+          << qPrintable(Seen.Errors[0]);
+    } else {
+      EXPECT_EQ(Seen.Errors, c.Errors) << c.Case;
+    }
     EXPECT_EQ(Seen.Information.size(), c.News ? 1 : 0) << c.Case;
     if (c.News && !Seen.Information.isEmpty())
       EXPECT_TRUE(Seen.Information[0].contains(QLatin1Char('\n'))) << "two lines of news";
     EXPECT_TRUE(Seen.Questions.isEmpty()) << c.Case;
-    EXPECT_EQ(Md5Of(common), goodModule) << c.Case;
+    if (c.OlderModule) {
+      EXPECT_EQ(Folder.Read(QStringLiteral("common/EBayCommon.mod")), older) << c.Case;
+      QFile::remove(common);
+    } else {
+      EXPECT_EQ(Md5Of(common), goodModule) << c.Case;
+    }
   }
   EXPECT_TRUE(QFile::exists(Folder.File(QStringLiteral("common/AttributeWorker.mod"))))
       << "the missing module was fetched although the other one failed";
@@ -311,6 +341,26 @@ TEST_F(MakerStartupTest, NewVersionDownloadsInTheUpdateWindowOrIsCancelled) {
     EXPECT_EQ(Seen.Information, QStringList{Text("UCL_DOWNLOAD_CANCELED")});
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(form->isVisible()) << "the program goes on";
+    EXPECT_FALSE(QFile::exists(Folder.File(QStringLiteral("quarn-2.240.tar.gz"))));
+  }
+
+  // A transfer that breaks off is never offered for installing.
+  {
+    auto res = Sandbox->Client().Post("/sandbox/faults", "", "text/plain");
+    ASSERT_TRUE(res && res->status == 200);
+    SetCase("update-truncated");
+    Seen = {};
+    Opened.clear();
+    Answers = {true};
+    auto form = NewForm();
+    ASSERT_TRUE(form->RunStartup());
+    form->show();
+    form->Maker().LaunchUpdateClient.setInterval(0);
+    form->Maker().LaunchUpdateClient.start();
+    ASSERT_TRUE(WaitFor([&] { return !Seen.Information.isEmpty(); }, 30000));
+    EXPECT_EQ(Seen.Information, QStringList{Text("UCL_DOWNLOAD_CANCELED")});
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(QFile::exists(Folder.File(QStringLiteral("quarn-2.240.tar.gz"))));
   }
 }

@@ -46,8 +46,8 @@ QString FormatOrKey(const QString& key, const QVariantList& args) {
 }
 
 QLabel* Caption(const char* key, QWidget* parent) {
+  // One line each: a wrapped caption in a form row gets cut in half.
   auto* label = new QLabel(QLatin1Char('#') + QLatin1String(key), parent);
-  label->setWordWrap(true);
   return label;
 }
 
