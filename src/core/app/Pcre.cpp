@@ -86,14 +86,29 @@ void TPcre::SetLimits(unsigned matchLimit, unsigned depthLimit) {
 }
 
 std::optional<TPcre::TMatch> TPcre::Match(const QByteArray& subject, qsizetype offset) const {
+  return MatchWith(subject, offset, 0);
+}
+
+std::optional<TPcre::TMatch> TPcre::MatchWith(const QByteArray& subject, qsizetype offset,
+                                              unsigned flags) const {
   FError.clear();
+  FLastRc = PCRE2_ERROR_NOMATCH;
   if (!FCode) {
     FError = QStringLiteral("no pattern");
+    FLastRc = PCRE2_ERROR_NULL;
     return std::nullopt;
   }
-  if (offset < 0 || offset > subject.size()) return std::nullopt;
+  if (offset < 0 || offset > subject.size()) {
+    FLastRc = PCRE2_ERROR_BADOFFSET;
+    return std::nullopt;
+  }
+  uint32_t options = 0;
+  if (flags & unsigned(TMatchFlag::NotEmpty)) options |= PCRE2_NOTEMPTY;
+  if (flags & unsigned(TMatchFlag::NotEmptyAtStart)) options |= PCRE2_NOTEMPTY_ATSTART;
   const int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                             PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), 0, FData, FContext);
+                             PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), options, FData,
+                             FContext);
+  FLastRc = rc;
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc < 0) {
     FError = ErrorMessage(rc);

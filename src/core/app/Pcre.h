@@ -49,6 +49,12 @@ class TPcre {
     qsizetype End() const { return Groups[0].second; }
   };
   std::optional<TMatch> Match(const QByteArray& subject, qsizetype offset = 0) const;
+  // Match flags for MatchWith.
+  enum class TMatchFlag : unsigned { None = 0, NotEmpty = 1, NotEmptyAtStart = 2 };
+  std::optional<TMatch> MatchWith(const QByteArray& subject, qsizetype offset, unsigned flags) const;
+  // PCRE2's result code of the last match: above 0 on success, PCRE2_ERROR_NOMATCH
+  // (-1) without a match, another negative code after an error.
+  int LastResultCode() const { return FLastRc; }
   // Every match from the start, left to right, without overlaps. An error
   // ends the list (ErrorText() then says why).
   std::vector<TMatch> MatchAll(const QByteArray& subject) const;
@@ -73,6 +79,7 @@ class TPcre {
   unsigned FDepthLimit = kDefaultDepthLimit;
   bool FUtf = false;
   mutable QString FError;
+  mutable int FLastRc = 0;
 };
 
 constexpr unsigned operator|(TPcre::TOption a, TPcre::TOption b) {
