@@ -14,7 +14,8 @@ set(QUARN_CORE_LEVEL_shopping 4)
 set(QUARN_CORE_LEVEL_search 5)
 set(QUARN_CORE_LEVEL_watch 6)
 set(QUARN_CORE_LEVEL_scrape 7)
-set(QUARN_CORE_LEVEL_browser 8)
+set(QUARN_CORE_LEVEL_script 8)
+set(QUARN_CORE_LEVEL_browser 9)
 
 set(QUARN_FORBIDDEN_IN_CORE Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore Qt6::PrintSupport
                             Qt6::Gui)

@@ -6,6 +6,7 @@
 
 #include "SandboxServer.h"
 #include "TextUtil.h"
+#include "WebPages.h"
 
 namespace {
 
@@ -155,6 +156,64 @@ void SandboxServer::Routes() {
       if (auto picture = pictures_.Get(req.matches[1])) {
         reply.contentType = picture->contentType;
         reply.body = picture->bytes;
+        reply.headers.emplace_back("Cache-Control", "max-age=86400");
+      } else {
+        reply.status = 404;
+        reply.body = "No such picture.\n";
+      }
+      return reply;
+    });
+  });
+  // eBay's web pages, read by the client's page readers and shown in its
+  // browser: items, result lists, a seller's items, feedback profiles.
+  auto pages = std::make_shared<WebPages>(*catalogue_, *clock_);
+  using Build = WebPage (WebPages::*)(const PageParams&, const std::string&) const;
+  auto page = [this, pages](const Request& r, Response& s, const char* name, Build build) {
+    Serve(r, s, [&](const Request& req, bool) {
+      Count("pages");
+      Count(std::string("page:") + name);
+      WebPage p = ((*pages).*build)(Params(req), Base(req));
+      Reply reply;
+      reply.status = p.status;
+      reply.contentType = "text/html; charset=utf-8";
+      reply.body = std::move(p.html);
+      return reply;
+    });
+  };
+  auto item = [page](const Request& r, Response& s) { page(r, s, "item", &WebPages::Item); };
+  server_.Get("/itm", item);
+  server_.Get(R"(/itm/[^/]*)", item);  // the addresses with the title in them
+  server_.Get(R"(/ws/eBayISAPI\.dll)", [this, page](const Request& r, Response& s) {
+    if (r.has_param("ViewItem")) {
+      page(r, s, "item", &WebPages::Item);
+      return;
+    }
+    Serve(r, s, [this](const Request& req, bool) {
+      Count("pages");
+      Reply reply;
+      reply.status = 404;
+      reply.contentType = "text/html; charset=utf-8";
+      reply.body = WebPages::NotFound(Base(req)).html;
+      return reply;
+    });
+  });
+  server_.Get(R"(/sch/i\.html)",
+              [page](const Request& r, Response& s) { page(r, s, "results", &WebPages::Results); });
+  server_.Get("/sch/seller",
+              [page](const Request& r, Response& s) { page(r, s, "seller", &WebPages::Seller); });
+  server_.Get("/feedback", [page](const Request& r, Response& s) {
+    page(r, s, "feedback", &WebPages::Feedback);
+  });
+  server_.Get("/watch",
+              [page](const Request& r, Response& s) { page(r, s, "watch", &WebPages::Watch); });
+  server_.Get(R"(/img/fb/([A-Za-z0-9_.]+))", [this](const Request& r, Response& s) {
+    Serve(r, s, [this](const Request& req, bool) {
+      Reply reply;
+      reply.compressible = false;
+      Count("icons");
+      if (const std::string* gif = WebPages::Icon(req.matches[1])) {
+        reply.contentType = "image/gif";
+        reply.body = *gif;
         reply.headers.emplace_back("Cache-Control", "max-age=86400");
       } else {
         reply.status = 404;
