@@ -74,12 +74,9 @@ TScriptModule::~TScriptModule() = default;
 void TScriptModule::Reset() {
   FEngine = std::make_unique<QJSEngine>();
   ScriptAdapters::Install(*FEngine);
+  if (OnPrepare) OnPrepare(*FEngine);
   FLoaded = false;
   FSourceLines = 0;
-}
-
-void TScriptModule::SetGlobal(const QString& name, const QJSValue& value) {
-  FEngine->globalObject().setProperty(name, value);
 }
 
 QJSValue TScriptModule::Guarded(const std::function<QJSValue()>& f, QString* stopped) {

@@ -60,8 +60,9 @@ class TScriptModule {
   qint64 MemoryBudget = kDefaultMemoryBudget;
 
   QJSEngine& Engine() { return *FEngine; }
-  // Defines a global value the module's functions can read (before Load).
-  void SetGlobal(const QString& name, const QJSValue& value);
+  // Called for every fresh engine before the module's source runs: the
+  // place for globals of the module's host. Set it before Load.
+  std::function<void(QJSEngine& engine)> OnPrepare;
 
  private:
   // Runs f under the budgets; the reason when they ran out.
