@@ -650,6 +650,8 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   context.ThumbSizes = {config.TinyThumbWidth, config.TinyThumbHeight, config.BigThumbWidth,
                         config.BigThumbHeight};
   context.ThumbsBorderSize = config.ThumbsBorderSize;
+  context.Scripts = {AppCore().Folders.CommonFolder, Maker_->Api().ApiBaseUrl(),
+                     AppCore().Version.VersionString};
   return context;
 }
 
@@ -660,6 +662,9 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
     AddAlertMessage(text, t, false, TAlertKind::Notice);
   };
   tab->Host.AddToHistory = [this](const TSearchAction& a) { SearchHistory.AddToHistory(a); };
+  tab->Host.ShowScriptError = [this](const QString& message) {
+    QMessageBox::critical(this, QStringLiteral("Quarn"), message);
+  };
   tab->Host.RunInNewTab = [this](const TSearchAction& a) { NewSearchTab()->RunSearchAction(a); };
   tab->Host.RecordViewed = [this](const TSimpleItem& item) { RecordViewed(item); };
   tab->Host.IsViewed = [this](const QByteArray& id) { return ViewedItems.IsViewed(id); };

@@ -54,6 +54,7 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   setObjectName(QStringLiteral("EBayFrame"));
   if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
   FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
+  FScripts = std::make_unique<TTabScripts>(context.Scripts);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   MainSplitter = splitter;
@@ -712,8 +713,20 @@ void TEBayFrame::ClearResults() {
   SequencePanel->setVisible(false);
 }
 
+QString TEBayFrame::ItemAddress(const QByteArray& itemID) {
+  try {
+    return FScripts->SiteViewItemURL(FSiteID, QString::fromLatin1(itemID));
+  } catch (const EScriptError& e) {
+    if (Host.ShowScriptError) Host.ShowScriptError(e.Message());
+    return QString();
+  }
+}
+
 void TEBayFrame::NavigateItem(const QByteArray& itemID, bool newTab) {
-  Q_UNUSED(newTab);  // the browser panel opens the page (a later release)
+  // Ctrl held: a new browser tab as well.
+  newTab = newTab || (QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+  const QString address = ItemAddress(itemID);
+  if (!address.isEmpty() && Host.OpenItemPage) Host.OpenItemPage(address, newTab);
   FListView->SelectItem(itemID);
   if (TSimpleItem* item = Items()->FindByID(itemID); item && Host.RecordViewed) {
     Host.RecordViewed(*item);

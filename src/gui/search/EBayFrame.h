@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/script/TabScripts.h"
 #include "core/search/DisplaySettings.h"
 #include "core/search/FrameStatus.h"
 #include "core/search/GalleryFeed.h"
@@ -56,6 +57,8 @@ class TEBayFrame : public QWidget {
     QString GalleryTemplate;
     TThumbSizes ThumbSizes;
     int ThumbsBorderSize = 2;
+    // The script modules (no folder: the tab has none).
+    TTabScripts::TSettings Scripts;
   };
 
   // Input histories are kept to this many entries.
@@ -64,6 +67,10 @@ class TEBayFrame : public QWidget {
   // What the tab needs of the main window; an unset service does nothing.
   struct THost {
     std::function<void(const QString& text, TEBayFrame* tab)> AddAlertMessage;
+    // Opens an item's page (in a new browser tab when asked).
+    std::function<void(const QString& address, bool newTab)> OpenItemPage;
+    // A script module failed during a user action: the user is told.
+    std::function<void(const QString& message)> ShowScriptError;
     std::function<void(const TSearchAction& action)> AddToHistory;
     std::function<void(const TSearchAction& action)> RunInNewTab;
     std::function<void(const TSimpleItem& item)> RecordViewed;
@@ -144,6 +151,10 @@ class TEBayFrame : public QWidget {
   void ClearResults();
   // Opens a listing: selects its row and records it as viewed.
   void NavigateItem(const QByteArray& itemID, bool newTab = false);
+  // The address of an item's page on the tab's site, from the EBayCommon
+  // module ("" without it; a module error is reported and gives "").
+  QString ItemAddress(const QByteArray& itemID);
+  TTabScripts& Scripts() { return *FScripts; }
   // The menu of a listing (its row or its thumbnail) at a screen position.
   void OpenItemContextMenu(const QByteArray& itemID, const QPoint& globalPos);
   // Copies what a new tab takes over from this one: the column widths and
@@ -231,6 +242,7 @@ class TEBayFrame : public QWidget {
   TThumbSizes FThumbSizes;
   TGalleryColumnWidths FGalleryWidths;
   int FSiteID = 77;
+  std::unique_ptr<TTabScripts> FScripts;
   QString FSettingsFolder;
   bool FGalleryEnabled = true;
   bool FBusy = false;
