@@ -38,6 +38,10 @@ std::string ElementText(xmlTextReaderPtr reader) {
   return out;
 }
 
+bool IsTrue(const std::string& text) {
+  return TextUtil::Lower(TextUtil::Trim(text)) == "true";
+}
+
 // An open "Category" element. Its node is added to the tree once its ID and
 // name are known: at its first child category or at its end, so fields given
 // as child elements count as long as they come before the subcategories.
@@ -45,6 +49,7 @@ struct OpenCategory {
   int depth;  // element depth in the document
   std::string id;
   std::string name;
+  bool productFinder = false;
   int index = -2;  // -2: not added yet, -1: left out (no ID), else the node
 };
 
@@ -88,6 +93,7 @@ class Reader {
       OpenCategory c{depth, Attribute(reader_, "ID"), Attribute(reader_, "Name")};
       if (c.id.empty()) c.id = Attribute(reader_, "CategoryID");
       if (c.name.empty()) c.name = Attribute(reader_, "CategoryName");
+      c.productFinder = IsTrue(Attribute(reader_, "HasProductFinder"));
       open_.push_back(std::move(c));
       return;
     }
@@ -103,6 +109,8 @@ class Reader {
       c.id = ElementText(reader_);
     } else if (c.name.empty() && (Is(name, "Name") || Is(name, "CategoryName"))) {
       c.name = ElementText(reader_);
+    } else if (Is(name, "HasProductFinder")) {
+      c.productFinder = c.productFinder || IsTrue(ElementText(reader_));
     }
   }
 
@@ -129,7 +137,7 @@ class Reader {
       c.index = -1;
       return;
     }
-    c.index = tree_->Add(parent, std::move(c.id), std::move(c.name));
+    c.index = tree_->Add(parent, std::move(c.id), std::move(c.name), c.productFinder);
   }
 
   xmlTextReaderPtr reader_;

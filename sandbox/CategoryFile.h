@@ -8,8 +8,8 @@
 #include "CategoryTree.h"
 
 // The category trees of a Categories.xml (root element, one "Site" per site
-// with its "ID", nested "Category" elements with "ID" and "Name", given as
-// attributes or as child elements).
+// with its "ID", nested "Category" elements with "ID", "Name" and optionally
+// "HasProductFinder", given as attributes or as child elements).
 class CategoryFile {
  public:
   // Reads the file; false (and an error text) when it cannot be used at all.

@@ -2,6 +2,18 @@
 
 #include "Vocabulary.h"
 
+namespace {
+
+// The built-in categories with a product finder.
+bool HasProductFinder(std::string_view id) {
+  for (std::string_view finder : {"9355", "31388", "11450", "15724", "1059", "63889", "6001"}) {
+    if (id == finder) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CategoryTree CategoryTree::Builtin(Lang lang, bool motorsOnly) {
   CategoryTree tree;
   const auto& all = Vocabulary::Categories();
@@ -9,15 +21,16 @@ CategoryTree CategoryTree::Builtin(Lang lang, bool motorsOnly) {
   // eBay Motors lists its own tree: the vehicle categories are its top level.
   if (motorsOnly) {
     for (const BuiltinCategory& c : all) {
-      if (std::string_view(c.parentId) == "6000") tree.Add(-1, c.id, std::string(c.names[l]));
+      if (std::string_view(c.parentId) == "6000")
+        tree.Add(-1, c.id, std::string(c.names[l]), HasProductFinder(c.id));
     }
   } else {
     int top = -1;
     for (const BuiltinCategory& c : all) {
       if (*c.parentId == '\0') {
-        top = tree.Add(-1, c.id, std::string(c.names[l]));
+        top = tree.Add(-1, c.id, std::string(c.names[l]), HasProductFinder(c.id));
       } else {
-        tree.Add(top, c.id, std::string(c.names[l]));
+        tree.Add(top, c.id, std::string(c.names[l]), HasProductFinder(c.id));
       }
     }
   }
@@ -25,10 +38,11 @@ CategoryTree CategoryTree::Builtin(Lang lang, bool motorsOnly) {
   return tree;
 }
 
-int CategoryTree::Add(int parent, std::string id, std::string name) {
+int CategoryTree::Add(int parent, std::string id, std::string name, bool productFinder) {
   CategoryNode node;
   node.id = std::move(id);
   node.name = std::move(name);
+  node.productFinder = productFinder;
   node.parent = parent;
   node.depth = parent < 0 ? 1 : nodes_[static_cast<size_t>(parent)].depth + 1;
   node.last = static_cast<uint32_t>(nodes_.size());

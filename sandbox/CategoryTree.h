@@ -15,6 +15,8 @@ struct CategoryNode {
   int depth;             // 1 at the top level
   uint32_t last;         // the subtree of node i is [i, last] (nodes are in pre-order)
   std::string namePath;  // names from the top down, joined by ":"
+  // Offers an attribute search (HasProductFinder in a Categories.xml).
+  bool productFinder = false;
 };
 
 // One site's category tree, kept in pre-order so that "in this category or
@@ -22,12 +24,14 @@ struct CategoryNode {
 class CategoryTree {
  public:
   // The small tree the sandbox carries for sites without a Categories.xml.
+  // A few of its categories offer a product finder: phones, digital cameras,
+  // clothing (the area and its categories) and eBay Motors' cars.
   static CategoryTree Builtin(Lang lang, bool motorsOnly);
 
   // Adds a node below parent (-1 for the top level); nodes must be added in
   // pre-order. Finish() computes ranges, paths, the leaves and the id index;
   // the tree is read only after it.
-  int Add(int parent, std::string id, std::string name);
+  int Add(int parent, std::string id, std::string name, bool productFinder = false);
   void Finish();
 
   const std::vector<CategoryNode>& Nodes() const { return nodes_; }

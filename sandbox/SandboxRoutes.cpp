@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "SandboxServer.h"
@@ -167,18 +168,22 @@ void SandboxServer::Routes() {
   // eBay's web pages, read by the client's page readers and shown in its
   // browser: items, result lists, a seller's items, feedback profiles.
   auto pages = std::make_shared<WebPages>(*catalogue_, *clock_);
-  using Build = WebPage (WebPages::*)(const PageParams&, const std::string&) const;
-  auto page = [this, pages](const Request& r, Response& s, const char* name, Build build) {
+  auto send = [this](const Request& r, Response& s, const char* name,
+                     const std::function<WebPage(const Request&)>& build) {
     Serve(r, s, [&](const Request& req, bool) {
       Count("pages");
       Count(std::string("page:") + name);
-      WebPage p = ((*pages).*build)(Params(req), Base(req));
+      WebPage p = build(req);
       Reply reply;
       reply.status = p.status;
       reply.contentType = "text/html; charset=utf-8";
       reply.body = std::move(p.html);
       return reply;
     });
+  };
+  using Build = WebPage (WebPages::*)(const PageParams&, const std::string&) const;
+  auto page = [this, pages, send](const Request& r, Response& s, const char* name, Build build) {
+    send(r, s, name, [&](const Request& req) { return ((*pages).*build)(Params(req), Base(req)); });
   };
   auto item = [page](const Request& r, Response& s) { page(r, s, "item", &WebPages::Item); };
   server_.Get("/itm", item);
@@ -199,6 +204,12 @@ void SandboxServer::Routes() {
   });
   server_.Get(R"(/sch/i\.html)",
               [page](const Request& r, Response& s) { page(r, s, "results", &WebPages::Results); });
+  // The product finder's searches: check boxes send a name more than once.
+  server_.Get(R"(/sch/attr\.html)", [this, pages, send](const Request& r, Response& s) {
+    send(r, s, "attributes", [&](const Request& req) {
+      return pages->Attributes(PageParamList(req.params.begin(), req.params.end()), Base(req));
+    });
+  });
   server_.Get("/sch/seller",
               [page](const Request& r, Response& s) { page(r, s, "seller", &WebPages::Seller); });
   server_.Get("/feedback", [page](const Request& r, Response& s) {

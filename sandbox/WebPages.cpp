@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "AuctionModel.h"
 #include "ListingText.h"
+#include "ProductFinder.h"
 #include "Random.h"
 #include "TextUtil.h"
 
@@ -18,6 +20,9 @@ namespace {
 constexpr int64_t kMaxPage = 1000000000;  // larger page numbers all lie past the end
 constexpr size_t kMaxKeywords = 350;      // as FindItemsAdvanced's QueryKeywords
 constexpr size_t kMaxEcho = 80;           // how much of a bad value an error page repeats
+constexpr size_t kMaxChosen = 200;        // attribute parameters (a<n>, an<n>) a search takes
+constexpr size_t kCheckBoxValues = 4;     // groups with no more values get check boxes
+const char kAnyValue[] = "Beliebig";
 constexpr int64_t kDayMs = 86400000;
 const int kFeedbackPageSizes[] = {25, 50, 100, 200};
 
@@ -233,6 +238,82 @@ std::string ItemHref(const std::string& base, const std::string& itemId) {
   return base + "itm?item=" + itemId;
 }
 
+// A category number as a query may give it: digits only, not too many.
+bool IsCategoryNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 10 && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+}
+
+// The breadcrumb from all categories down to this one (-1: all categories).
+std::string Breadcrumb(const std::string& base, const CategoryTree& tree, int category,
+                       const SiteInfo& site, const std::string& keywords) {
+  std::vector<std::pair<std::string, std::string>> allParams;
+  if (!keywords.empty()) allParams.emplace_back("_nkw", keywords);
+  AddSite(allParams, site);
+  std::string out = "<div id=\"bc\" class=\"breadcrumb\"><a href=\"" + base + "sch/i.html" +
+                    Query(allParams) + "\">Alle Kategorien</a>";
+  std::vector<uint32_t> path;
+  for (int n = category; n >= 0; n = tree.Node(static_cast<uint32_t>(n)).parent)
+    path.insert(path.begin(), static_cast<uint32_t>(n));
+  for (uint32_t n : path) {
+    out += " &gt; <a href=\"" + CategoryHref(base, tree.Node(n), site, keywords) + "\">" +
+           Esc(tree.Node(n).name) + "</a>";
+  }
+  return out + "</div>\n";
+}
+
+// The running listings of a category and below, in the catalogue's order.
+std::vector<uint32_t> RunningIn(const SiteCatalogue& site, uint32_t category, double now) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < site.listings.size(); ++i) {
+    const Listing& l = site.listings[i];
+    if (now < l.endSec && site.tree->Contains(category, l.category)) out.push_back(i);
+  }
+  return out;
+}
+
+// A category's product finder: a form for /sch/attr.html with one group per
+// attribute, numbered from 1 (a<n> the values, an<n> the attribute's name),
+// a list to choose from or, for few values, check boxes; each value with its
+// number of listings.
+std::string FinderForm(const std::string& base, const SiteInfo& site, const std::string& categoryId,
+                       const std::vector<ProductFinder::Group>& groups) {
+  std::string f =
+      "<div id=\"pfBox\" class=\"pf\"><h3>Produktsuche</h3>\n<form name=\"pf\" id=\"pf\" "
+      "method=\"get\" action=\"" +
+      base + "sch/attr.html\">\n<input type=\"hidden\" name=\"_sacat\" value=\"" + Esc(categoryId) +
+      "\"><input type=\"hidden\" name=\"site\" value=\"" + std::to_string(site.id) + "\">\n";
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const ProductFinder::Group& group = groups[g];
+    const std::string n = std::to_string(g + 1);
+    f += "<div class=\"pfGroup\" id=\"pfg_" + n + "\"><span class=\"pfName\">" + Esc(group.name) +
+         "</span><input type=\"hidden\" name=\"an" + n + "\" value=\"" + Esc(group.name) + "\">\n";
+    if (group.values.size() <= kCheckBoxValues) {
+      for (size_t k = 0; k < group.values.size(); ++k) {
+        const ProductFinder::Value& value = group.values[k];
+        const std::string id = "a" + n + "_" + std::to_string(k + 1);
+        f += "<input type=\"checkbox\" name=\"a" + n + "\" value=\"" + Esc(value.text) +
+             "\" id=\"" + id + "\"><label for=\"" + id + "\">" + Esc(value.text) + " (" +
+             Grouped(value.count) + ")</label>\n";
+      }
+    } else {
+      f += "<select name=\"a" + n + "\" id=\"a" + n + "\"><option value=\"\">" + kAnyValue +
+           "</option>\n";
+      for (const ProductFinder::Value& value : group.values) {
+        f += "<option value=\"" + Esc(value.text) + "\">" + Esc(value.text) + " (" +
+             Grouped(value.count) + ")</option>\n";
+      }
+      f += "</select>\n";
+    }
+    f += "</div>\n";
+  }
+  f += "<div class=\"pfKw\"><label for=\"pfKw\">Suchbegriffe</label> <input type=\"text\" "
+       "name=\"_nkw\" id=\"pfKw\" value=\"\" maxlength=\"300\"></div>\n<input type=\"submit\" "
+       "name=\"pf\" id=\"pfSubmit\" value=\"Suchen\">\n</form></div>\n";
+  return f;
+}
+
 // The document around a page's content: eBay's header with the search box,
 // the content, the footer.
 std::string Document(const std::string& title, const std::string& base, const std::string& content,
@@ -360,7 +441,7 @@ struct ListView {
   std::string title;
   std::string heading;  // HTML
   std::string above;    // HTML: breadcrumb, seller box
-  std::string aside;    // HTML: subcategories
+  std::string aside;    // HTML: subcategories, the product finder
   std::vector<uint32_t> matches;
   int64_t page = 1;
   std::function<std::string(int64_t)> href;  // page k's address, escaped
@@ -727,11 +808,7 @@ WebPage WebPages::Results(const PageParams& q, const std::string& rawBase) const
   int category = -1;
   const std::string categoryText = ParamText(q, "_sacat");
   if (!categoryText.empty() && categoryText != "0") {
-    const bool digits = categoryText.size() <= 10 &&
-                        std::all_of(categoryText.begin(), categoryText.end(), [](char c) {
-                          return std::isdigit(static_cast<unsigned char>(c));
-                        });
-    if (!digits) {
+    if (!IsCategoryNumber(categoryText)) {
       return Error(400, base, "Ungültige Anfrage",
                    "Die Kategorienummer " + Echo(categoryText) + " ist ungültig.");
     }
@@ -762,20 +839,7 @@ WebPage WebPages::Results(const PageParams& q, const std::string& rawBase) const
                   : "Ergebnisse für <span class=\"kw\">" + Esc(v.keywords) +
                         "</span> in <span class=\"kat\">" + Esc(categoryName) + "</span>";
 
-  // The breadcrumb from all categories down to this one.
-  std::vector<std::pair<std::string, std::string>> allParams;
-  if (!v.keywords.empty()) allParams.emplace_back("_nkw", v.keywords);
-  AddSite(allParams, *info);
-  v.above = "<div id=\"bc\" class=\"breadcrumb\"><a href=\"" + base + "sch/i.html" +
-            Query(allParams) + "\">Alle Kategorien</a>";
-  std::vector<uint32_t> path;
-  for (int n = category; n >= 0; n = tree.Node(static_cast<uint32_t>(n)).parent)
-    path.insert(path.begin(), static_cast<uint32_t>(n));
-  for (uint32_t n : path) {
-    v.above += " &gt; <a href=\"" + CategoryHref(base, tree.Node(n), *info, v.keywords) + "\">" +
-               Esc(tree.Node(n).name) + "</a>";
-  }
-  v.above += "</div>\n";
+  v.above = Breadcrumb(base, tree, category, *info, v.keywords);
 
   // The categories one level down, with their counts.
   std::vector<std::pair<uint32_t, int64_t>> children;
@@ -804,6 +868,15 @@ WebPage WebPages::Results(const PageParams& q, const std::string& rawBase) const
       v.aside = "<div id=\"subcats\"><h3>Kategorien</h3><ul>\n" + list + "</ul></div>\n";
   }
 
+  // The product finder is the category's: made of all its running listings,
+  // whatever the keywords, so its counts are what the form finds as it stands.
+  if (category >= 0 && v.page == 1 && tree.Node(static_cast<uint32_t>(category)).productFinder) {
+    const auto groups = ProductFinder::Groups(
+        site,
+        v.keywords.empty() ? v.matches : RunningIn(site, static_cast<uint32_t>(category), now));
+    v.aside += FinderForm(base, *info, v.categoryId, groups);
+  }
+
   v.href = [&](int64_t k) {
     std::vector<std::pair<std::string, std::string>> params;
     if (category >= 0) params.emplace_back("_sacat", v.categoryId);
@@ -811,6 +884,159 @@ WebPage WebPages::Results(const PageParams& q, const std::string& rawBase) const
     AddSite(params, *info);
     params.emplace_back("_pgn", std::to_string(k));
     return base + "sch/i.html" + Query(params);
+  };
+  return ListPage(m, v);
+}
+
+WebPage WebPages::Attributes(const PageParamList& all, const std::string& rawBase) const {
+  const std::string base = Esc(rawBase);
+  PageParams q;  // the first value of each name
+  for (const auto& [name, value] : all)
+    q.emplace(name, value);
+  const SiteInfo* info = SiteParam(q);
+  if (!info) {
+    return Error(400, base, "Ungültige Anfrage",
+                 "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
+  }
+  ListView v;
+  if (!PageNumber(q, "_pgn", v.page)) {
+    return Error(400, base, "Ungültige Anfrage",
+                 "Die Seitenzahl " + Echo(ParamText(q, "_pgn")) +
+                     " ist ungültig; Seiten werden ab 1 gezählt.");
+  }
+  v.keywords = ParamText(q, "_nkw");
+  if (v.keywords.size() > kMaxKeywords) {
+    return Error(400, base, "Ungültige Anfrage", "Der Suchbegriff ist zu lang.");
+  }
+  const std::string categoryText = ParamText(q, "_sacat");
+  if (categoryText.empty() || categoryText == "0") {
+    return Error(400, base, "Ungültige Anfrage", "Es wurde keine Kategorie angegeben.");
+  }
+  if (!IsCategoryNumber(categoryText)) {
+    return Error(400, base, "Ungültige Anfrage",
+                 "Die Kategorienummer " + Echo(categoryText) + " ist ungültig.");
+  }
+
+  // The chosen values (a<n>) and attribute names (an<n>) by group number.
+  std::map<int, std::vector<std::string>> values;
+  std::map<int, std::string> names;
+  size_t given = 0;
+  for (const auto& [rawName, rawValue] : all) {
+    std::string_view name = rawName;
+    if (name.starts_with("amp;")) name.remove_prefix(4);
+    const bool isName = name.starts_with("an");
+    if (!name.starts_with("a")) continue;
+    const std::string_view digits = name.substr(isName ? 2 : 1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        })) {
+      continue;  // not an attribute parameter
+    }
+    if (digits.size() > 3) {
+      return Error(400, base, "Ungültige Anfrage",
+                   "Das Merkmal " + Echo(ValidUtf8(rawName)) + " ist ungültig.");
+    }
+    const std::string value = ValidUtf8(TextUtil::Trim(rawValue));
+    if (value.size() > kMaxKeywords) {
+      return Error(400, base, "Ungültige Anfrage", "Ein Merkmalswert ist zu lang.");
+    }
+    if (++given > kMaxChosen) {
+      return Error(400, base, "Ungültige Anfrage", "Es wurden zu viele Merkmale angegeben.");
+    }
+    const int n = std::atoi(std::string(digits).c_str());
+    if (isName) {
+      names.emplace(n, value);  // the first one counts
+    } else {
+      values[n].push_back(value);
+    }
+  }
+
+  const SiteCatalogue& site = catalogue_.Site(SiteTable::IndexOf(info->id));
+  const CategoryTree& tree = *site.tree;
+  const int category = tree.Find(categoryText);
+  if (category < 0) {
+    return Error(404, base, "Kategorie nicht gefunden",
+                 "Die Kategorie " + categoryText + " gibt es auf dieser eBay-Website nicht.");
+  }
+  const CategoryNode& node = tree.Node(static_cast<uint32_t>(category));
+  if (!node.productFinder) {
+    return Error(
+        404, base, "Keine Produktsuche",
+        "Für die Kategorie " + node.name + " (" + categoryText + ") gibt es keine Produktsuche.");
+  }
+  v.categoryId = categoryText;
+  const Moment m{&catalogue_, &site, base, catalogue_.Seed(), NowMs(), clock_.OriginMs()};
+  const std::vector<uint32_t> running =
+      RunningIn(site, static_cast<uint32_t>(category), m.NowSeconds());
+
+  // The groups that restrict: a group without a name of its own is the
+  // form's group with its number; an unknown one matches nothing.
+  struct Chosen {
+    int n;
+    ProductFinder::Choice choice;
+  };
+  std::vector<Chosen> chosen;
+  std::vector<ProductFinder::Group> groups;
+  bool grouped = false;
+  for (auto& [n, list] : values) {
+    std::vector<std::string> unique;
+    bool any = false;
+    for (const std::string& value : list) {
+      any = any || value.empty() || TextUtil::EqualsNoCase(value, kAnyValue);
+      if (std::find(unique.begin(), unique.end(), value) == unique.end()) unique.push_back(value);
+    }
+    if (any) continue;
+    std::string name;
+    if (auto it = names.find(n); it != names.end() && !it->second.empty()) {
+      name = it->second;
+    } else {
+      if (!grouped) groups = ProductFinder::Groups(site, running);
+      grouped = true;
+      if (n >= 1 && static_cast<size_t>(n) <= groups.size()) name = groups[n - 1].name;
+    }
+    chosen.push_back({n, {name, std::move(unique)}});
+  }
+  std::vector<ProductFinder::Choice> choices;
+  std::string description;
+  for (const Chosen& c : chosen) {
+    choices.push_back(c.choice);
+    description += (description.empty() ? "" : "; ") +
+                   (c.choice.name.empty() ? "Merkmal " + std::to_string(c.n) : c.choice.name) +
+                   ": ";
+    for (size_t k = 0; k < c.choice.values.size(); ++k)
+      description += (k ? " oder " : "") + c.choice.values[k];
+  }
+  if (description.empty()) description = "Keine Merkmale gewählt";
+
+  const std::vector<uint32_t> candidates = KeywordQuery(v.keywords).Candidates(site);
+  std::vector<uint32_t> inCategory;
+  std::set_intersection(candidates.begin(), candidates.end(), running.begin(), running.end(),
+                        std::back_inserter(inCategory));
+  for (uint32_t i : inCategory) {
+    if (ProductFinder::Matches(ProductFinder::Of(site, site.listings[i]), choices))
+      v.matches.push_back(i);
+  }
+
+  v.title = node.name + ": " + description;
+  v.heading = v.keywords.empty()
+                  ? "Artikel in <span class=\"kat\">" + Esc(node.name) + "</span>"
+                  : "Ergebnisse für <span class=\"kw\">" + Esc(v.keywords) +
+                        "</span> in <span class=\"kat\">" + Esc(node.name) + "</span>";
+  v.above = Breadcrumb(base, tree, category, *info, v.keywords) + "<div id=\"pfChosen\">" +
+            Esc(description) + "</div>\n";
+  v.href = [&](int64_t k) {
+    std::vector<std::pair<std::string, std::string>> params = {{"_sacat", v.categoryId},
+                                                               {"site", std::to_string(info->id)}};
+    for (const Chosen& c : chosen) {
+      const std::string n = std::to_string(c.n);
+      for (const std::string& value : c.choice.values)
+        params.emplace_back("a" + n, value);
+      if (!c.choice.name.empty()) params.emplace_back("an" + n, c.choice.name);
+    }
+    if (!v.keywords.empty()) params.emplace_back("_nkw", v.keywords);
+    params.emplace_back("pf", "Suchen");
+    params.emplace_back("_pgn", std::to_string(k));
+    return base + "sch/attr.html" + Query(params);
   };
   return ListPage(m, v);
 }

@@ -15,6 +15,8 @@ struct WebPage {
 
 // A request's query parameters, the first value of each name.
 using PageParams = std::map<std::string, std::string>;
+// All of a request's query parameters, a name as often as it came.
+using PageParamList = std::multimap<std::string, std::string>;
 
 // The web pages of the sandbox in the shape of eBay.de's around 2008: item
 // pages, category and keyword result lists, a seller's other items and
@@ -43,7 +45,16 @@ class WebPages {
   WebPage Item(const PageParams& q, const std::string& base) const;
   // /sch/i.html?_sacat=ID&_nkw=WORDS&_pgn=P&site=S: running listings of a
   // category (and below) holding every word, 50 a page in the catalogue's order.
+  // The first page of a category with a product finder shows its form
+  // (form#pf): one group per attribute of the category's running listings,
+  // each value with the number of them that have it.
   WebPage Results(const PageParams& q, const std::string& base) const;
+  // /sch/attr.html?_sacat=ID&site=S&a<n>=VALUE&an<n>=NAME&_nkw=WORDS&_pgn=P:
+  // what the product finder's form asks for. The category's running listings
+  // holding every word whose attributes match every chosen group: attribute
+  // an<n> (or the form's group n without it) with any of the values a<n>
+  // (several check boxes), an empty value or "Beliebig" no restriction.
+  WebPage Attributes(const PageParamList& q, const std::string& base) const;
   // /sch/seller?sid=NAME&_pgn=P&site=S: the seller's running listings.
   WebPage Seller(const PageParams& q, const std::string& base) const;
   // /feedback?userid=NAME&page=P&items=K&site=S: the seller's ratings, newest first.

@@ -65,63 +65,130 @@ TScriptBudget::TPause::~TPause() {
 
 // --- the module ---
 
-TScriptModule::TScriptModule(QString moduleName) : FModuleName(std::move(moduleName)) {
-  Reset();
-}
+TScriptModule::TScriptModule(QString moduleName) : FModuleName(std::move(moduleName)) {}
 
 TScriptModule::~TScriptModule() = default;
+
+void TScriptModule::Unload(const QString& reason) {
+  FInvoke = QJSValue();
+  FEngine.reset();
+  FLoaded = false;
+  FSourceLines = 0;
+  FLoadError = reason;
+}
+
+QJSEngine& TScriptModule::Engine() {
+  if (!FEngine) Reset();
+  return *FEngine;
+}
 
 void TScriptModule::Reset() {
   FEngine = std::make_unique<QJSEngine>();
   ScriptAdapters::Install(*FEngine);
+  // Held for the engine's life: it also keeps the engine's store of values
+  // that the program holds from being given back and taken again on every call.
+  FInvoke = FEngine->globalObject().property(QStringLiteral("__invoke"));
   if (OnPrepare) OnPrepare(*FEngine);
   FLoaded = false;
   FSourceLines = 0;
 }
 
+// One thread watches every running call of the process (calls nest when a
+// script's page load lets another tab's script run).
+class TWatchdog {
+ public:
+  static TWatchdog& Instance() {
+    static TWatchdog* watchdog = new TWatchdog;  // lives as long as the process
+    return *watchdog;
+  }
+  struct TEntry {
+    TScriptBudget::TWatch* Watch;
+    QJSEngine* Engine;
+    qint64 StartBytes;
+    qint64 MemoryBudget;
+  };
+  void Add(const TEntry& entry) {
+    std::lock_guard lock(FMutex);
+    FEntries.push_back(entry);
+    if (FSleeping) FChanged.notify_all();
+  }
+  void Remove(TScriptBudget::TWatch* watch) {
+    std::lock_guard lock(FMutex);
+    std::erase_if(FEntries, [&](const TEntry& e) { return e.Watch == watch; });
+  }
+
+ private:
+  TWatchdog() {
+    std::thread([this] { Run(); }).detach();
+  }
+  void Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      // A call that starts wakes the thread; it looks at the calls only every
+      // 10 ms, so a short call costs no more than adding and removing itself.
+      if (FEntries.empty()) {
+        // Calls tend to come in bursts: the thread lingers a moment before it
+        // sleeps until the next call wakes it.
+        if (!FChanged.wait_for(lock, std::chrono::seconds(1), [&] { return !FEntries.empty(); })) {
+          FSleeping = true;
+          FChanged.wait(lock, [&] { return !FEntries.empty(); });
+          FSleeping = false;
+        }
+      }
+      FChanged.wait_for(lock, std::chrono::milliseconds(10));
+      const auto now = std::chrono::steady_clock::now();
+      qint64 resident = -1;
+      for (TEntry& e : FEntries) {
+        TScriptBudget::TWatch& w = *e.Watch;
+        std::lock_guard watchLock(w.Mutex);
+        if (!w.Stopped.isEmpty()) continue;
+        if (w.Paused == 0 && now > w.Deadline) {
+          w.Stopped = QStringLiteral("the call took longer than %1 ms").arg(w.Budget.count());
+          e.Engine->setInterrupted(true);
+          continue;
+        }
+        if (resident < 0) resident = ResidentBytes();
+        // The memory at the first look is the call's start.
+        if (e.StartBytes < 0) e.StartBytes = resident;
+        if (resident - e.StartBytes > e.MemoryBudget) {
+          w.Stopped =
+              QStringLiteral("the call used more than %1 MB").arg(e.MemoryBudget / (1024 * 1024));
+          e.Engine->setInterrupted(true);
+        }
+      }
+    }
+  }
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::vector<TEntry> FEntries;
+  bool FSleeping = false;
+};
+
 QJSValue TScriptModule::Guarded(const std::function<QJSValue()>& f, QString* stopped) {
   TScriptBudget::TWatch watch;
   watch.Budget = std::chrono::milliseconds(BudgetMs);
   watch.Deadline = std::chrono::steady_clock::now() + watch.Budget;
-  const qint64 startBytes = ResidentBytes();
-  QJSEngine* engine = FEngine.get();
-  const qint64 memoryBudget = MemoryBudget;
-  std::thread watchdog([&] {
-    std::unique_lock lock(watch.Mutex);
-    while (!watch.Done) {
-      watch.Changed.wait_for(lock, std::chrono::milliseconds(10));
-      if (watch.Done || !watch.Stopped.isEmpty()) continue;
-      if (watch.Paused == 0 && std::chrono::steady_clock::now() > watch.Deadline) {
-        watch.Stopped = QStringLiteral("the call took longer than %1 ms").arg(watch.Budget.count());
-        engine->setInterrupted(true);
-      } else if (ResidentBytes() - startBytes > memoryBudget) {
-        watch.Stopped =
-            QStringLiteral("the call used more than %1 MB").arg(memoryBudget / (1024 * 1024));
-        engine->setInterrupted(true);
-      }
-    }
-  });
+  TWatchdog::Instance().Add({&watch, FEngine.get(), -1, MemoryBudget});
   TScriptBudget::TWatch* outer = TScriptBudget::Current;
   TScriptBudget::Current = &watch;
   QJSValue result = f();
   TScriptBudget::Current = outer;
+  TWatchdog::Instance().Remove(&watch);
+  QString reason;
   {
     std::lock_guard lock(watch.Mutex);
-    watch.Done = true;
-    watch.Changed.notify_all();
+    reason = watch.Stopped;
   }
-  watchdog.join();
-  if (!watch.Stopped.isEmpty()) {
+  if (!reason.isEmpty()) {
     FEngine->setInterrupted(false);
     FEngine->collectGarbage();
-    if (stopped) *stopped = watch.Stopped;
+    if (stopped) *stopped = reason;
   }
   return result;
 }
 
 void TScriptModule::Load(const QString& folder) {
-  Reset();
-  FLoadError.clear();
+  Unload();
   const QString file = folder + FModuleName + QStringLiteral(".mod");
   QFile f(file);
   if (!f.exists()) {
@@ -136,12 +203,12 @@ void TScriptModule::Load(const QString& folder) {
 }
 
 void TScriptModule::LoadSource(const QString& source) {
-  Reset();
-  FLoadError.clear();
+  Unload();
   if (source.trimmed().isEmpty()) {
     FLoadError = QStringLiteral("the module is empty");
     return;
   }
+  Reset();
   QString stopped;
   // The stack trace is the only sure sign of a throw at the top level: a
   // thrown value need not be an Error.
@@ -152,14 +219,14 @@ void TScriptModule::LoadSource(const QString& source) {
   if (!stopped.isEmpty() || !trace.isEmpty() || result.isError()) {
     FLoadError = stopped.isEmpty() ? ErrorText(result) : stopped;
     qWarning("Module %s is ignored: %s", qPrintable(FModuleName), qPrintable(FLoadError));
-    Reset();
+    Unload(FLoadError);
     return;
   }
   const QJSValue unit = FEngine->globalObject().property(QStringLiteral("unit"));
   if (!unit.isString() || unit.toString() != FModuleName) {
     FLoadError = QStringLiteral("its unit is \"%1\", not \"%2\"").arg(unit.toString(), FModuleName);
     qWarning("Module %s is ignored: %s", qPrintable(FModuleName), qPrintable(FLoadError));
-    Reset();
+    Unload(FLoadError);
     return;
   }
   FLoaded = true;
@@ -176,7 +243,7 @@ void TScriptModule::LoadSource(const QString& source) {
 }
 
 bool TScriptModule::Has(const QString& function) const {
-  return FLoaded && FEngine->globalObject().property(function).isCallable();
+  return FLoaded && FEngine && FEngine->globalObject().property(function).isCallable();
 }
 
 QJSValue TScriptModule::Call(const QString& function, const QVariantList& arguments) {
@@ -188,9 +255,8 @@ QJSValue TScriptModule::Call(const QString& function, const QVariantList& argume
     args.setProperty(quint32(i), FEngine->toScriptValue(arguments[i]));
   // Through a small trampoline that catches whatever the function throws:
   // a thrown value need not be an Error.
-  const QJSValue invoke = FEngine->globalObject().property(QStringLiteral("__invoke"));
   QString stopped;
-  const QJSValue outcome = Guarded([&] { return invoke.call({callee, args}); }, &stopped);
+  const QJSValue outcome = Guarded([&] { return FInvoke.call({callee, args}); }, &stopped);
   if (!stopped.isEmpty()) {
     if (FEngine->hasError()) FEngine->catchError();
     throw EScriptError(QStringLiteral("%1.%2: %3").arg(FModuleName, function, stopped));

@@ -59,7 +59,8 @@ class TScriptModule {
   int BudgetMs = kDefaultBudgetMs;
   qint64 MemoryBudget = kDefaultMemoryBudget;
 
-  QJSEngine& Engine() { return *FEngine; }
+  // The module's engine (a fresh one when no module is loaded).
+  QJSEngine& Engine();
   // Called for every fresh engine before the module's source runs: the
   // place for globals of the module's host. Set it before Load.
   std::function<void(QJSEngine& engine)> OnPrepare;
@@ -68,9 +69,11 @@ class TScriptModule {
   // Runs f under the budgets; the reason when they ran out.
   QJSValue Guarded(const std::function<QJSValue()>& f, QString* stopped);
   void Reset();
+  void Unload(const QString& reason = QString());
 
   QString FModuleName;
   std::unique_ptr<QJSEngine> FEngine;
+  QJSValue FInvoke;
   bool FLoaded = false;
   QString FLoadError;
   int FSourceLines = 0;
