@@ -2,6 +2,8 @@
 // function, and AttributeSettingsHTSQL.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -69,6 +71,36 @@ TEST_F(TabScriptsTest, TheModulesAnswerAndSeeTheirHost) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral("AttributeSettingsHTSQL is not defined")))
         << qPrintable(e.Message());
   }
+}
+
+TEST_F(TabScriptsTest, ATabTakesModulesMadeWhileIdle) {
+  Write("EBayCommon.mod",
+        "var unit = 'EBayCommon'; var made = 0;\n"
+        "function main() { made = Date.now(); }\n"
+        "function GetSiteViewItemURL(site, item) { return 'made ' + made; }\n");
+  const auto first = TTabScripts::Take(Settings());
+  ASSERT_TRUE(first->Common().Loaded());
+  // The spare comes after a moment of idleness.
+  QElapsedTimer idle;
+  idle.start();
+  while (idle.elapsed() < TTabScripts::kSpareDelayMs + 200)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const auto second = TTabScripts::Take(Settings());
+  const auto third = TTabScripts::Take(Settings());  // no spare yet: made at once
+  for (const auto* scripts : {first.get(), second.get(), third.get()})
+    ASSERT_TRUE(const_cast<TTabScripts*>(scripts)->Common().Loaded());
+  // Each tab has modules of its own (its own main, its own globals).
+  EXPECT_NE(second.get(), first.get());
+  EXPECT_NE(&second->Common(), &third->Common());
+  // Other settings never get another tab's spare.
+  TTabScripts::TSettings other = Settings();
+  other.ServerURL = QStringLiteral("http://other/");
+  const auto fourth = TTabScripts::Take(other);
+  Write("AttributeWorker.mod",
+        "var unit = 'AttributeWorker'; function who() { return Quarn.ServerURL; }");
+  const auto fifth = TTabScripts::Take(other);
+  EXPECT_EQ(fifth->AttributeWorker().CallText(QStringLiteral("who")),
+            QStringLiteral("http://other/"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/script/TabScripts.h"
 
+#include <QCoreApplication>
 #include <QJSEngine>
+#include <QTimer>
 
 #include "core/script/ScriptAdapters.h"
 
@@ -35,6 +37,48 @@ Object.defineProperty(this, 'AttributeSettingsHTSQL', {
 )js";
 
 }  // namespace
+
+namespace {
+
+struct TSpare {
+  TTabScripts::TSettings Settings;
+  std::unique_ptr<TTabScripts> Scripts;
+  QTimer* Timer = nullptr;
+};
+
+TSpare& Spare() {
+  static TSpare spare;
+  return spare;
+}
+
+}  // namespace
+
+std::unique_ptr<TTabScripts> TTabScripts::Take(const TSettings& settings) {
+  TSpare& spare = Spare();
+  std::unique_ptr<TTabScripts> scripts;
+  if (spare.Scripts && spare.Settings == settings)
+    scripts = std::move(spare.Scripts);
+  else
+    scripts = std::make_unique<TTabScripts>(settings);
+  spare.Scripts.reset();
+  if (settings.ModulesFolder.isEmpty() || !QCoreApplication::instance()) return scripts;
+  if (!spare.Timer) {
+    spare.Timer = new QTimer(QCoreApplication::instance());
+    spare.Timer->setSingleShot(true);
+    QObject::connect(spare.Timer, &QTimer::timeout, [] {
+      TSpare& s = Spare();
+      if (!s.Scripts) s.Scripts = std::make_unique<TTabScripts>(s.Settings);
+    });
+    // The engines go before the application object.
+    qAddPostRoutine([] {
+      Spare().Scripts.reset();
+      Spare().Timer = nullptr;
+    });
+  }
+  spare.Settings = settings;
+  spare.Timer->start(kSpareDelayMs);
+  return scripts;
+}
 
 TTabScripts::TTabScripts(const TSettings& settings)
     : FHost(std::make_unique<THost>()),

@@ -19,7 +19,15 @@ class TTabScripts {
     QString ModulesFolder;  // where "<name>.mod" lie, with a trailing "/"
     QString ServerURL;      // the maker's server (Quarn.ServerURL in the modules)
     QString Version;        // the program's version text (Quarn.Version)
+    bool operator==(const TSettings&) const = default;
   };
+
+  // A tab's modules, ready at once: the pair made while the program was idle
+  // when its settings match, else a new one. Loading two modules costs
+  // milliseconds, so the next pair is made when the program has been idle
+  // for a moment (kSpareDelayMs), not while the user waits for a tab.
+  static std::unique_ptr<TTabScripts> Take(const TSettings& settings);
+  static constexpr int kSpareDelayMs = 300;
 
   explicit TTabScripts(const TSettings& settings);
   ~TTabScripts();

@@ -54,7 +54,7 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   setObjectName(QStringLiteral("EBayFrame"));
   if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
   FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
-  FScripts = std::make_unique<TTabScripts>(context.Scripts);
+  FScripts = TTabScripts::Take(context.Scripts);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   MainSplitter = splitter;
