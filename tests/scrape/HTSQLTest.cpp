@@ -176,6 +176,24 @@ TEST_F(HTSQLTest, ErrorsSayWhatIsWrong) {
   }
 }
 
+TEST_F(HTSQLTest, ConditionsStopEarlyAndTablesStopGrowing) {
+  // A condition that cannot change the outcome is not evaluated: the
+  // runaway expression never runs on elements whose class rules them out.
+  Engine.AttachDocument(std::shared_ptr<THTMLDocument>(THTMLDocument::FromString(
+      QStringLiteral("<p class=\"k\" title=\"%1!\">x</p>").arg(QString(30, QLatin1Char('a'))))));
+  Run(QStringLiteral("GetNodes FROM all WHERE class='nothing' AND title~'(a+)+$' INTO x"));
+  EXPECT_TRUE(Engine.NodeTable(QStringLiteral("x"))->empty());
+  Run(QStringLiteral("GetNodes FROM all WHERE class='k' OR title~'(a+)+$' INTO y"));
+  EXPECT_EQ(Engine.NodeTable(QStringLiteral("y"))->size(), 1u);
+
+  // A table fed into itself doubles with every statement; it stops with an error.
+  Run(QStringLiteral("GetNodes FROM all INTO t"));
+  QString error = QStringLiteral("(no error)");
+  for (int i = 0; i < 40 && error == QLatin1String("(no error)"); ++i)
+    error = ErrorOf(QStringLiteral("GetNodes FROM t INTO t"));
+  EXPECT_TRUE(error.contains(QStringLiteral("zu groß"))) << qPrintable(error);
+}
+
 TEST(HTSQLExecute, LoadsRunsAndClearsTheAddress) {
   THTSQL engine;
   QStringList loaded;

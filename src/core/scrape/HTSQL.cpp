@@ -10,6 +10,10 @@
 
 namespace {
 
+// A statement fed with its own table doubles it each time: tables stop here
+// (far above any page's element count).
+constexpr size_t kMaxTableSize = 2'000'000;
+
 constexpr unsigned kPatternOptions =
     TPcre::TOption::Caseless | TPcre::TOption::DotAll | TPcre::TOption::Utf;
 
@@ -283,33 +287,54 @@ void THTSQL::ExecuteSingleSQLCommand(const QString& statementText) {
     if (hasWhere) {
       QString pending;
       bool running = false;
+      // Each attribute is read once per element (properties such as
+      // innertext walk the whole subtree).
+      QHash<QString, QString> values;
       for (const TCondition& condition : statement.Conditions) {
-        const std::optional<QString> attribute = HTMLElement::Attribute(element, condition.Target);
-        const QString value = attribute ? attribute->trimmed() : QString();
-        bool result = false;
-        const QString& op = condition.Operator;
-        if (op == QLatin1String("="))
-          result = value.compare(condition.Match, Qt::CaseInsensitive) == 0;
-        else if (op == QLatin1String("=="))
-          result = value == condition.Match;
-        else if (op == QLatin1String("<*"))
-          result = value.startsWith(condition.Match, Qt::CaseInsensitive);
-        else if (op == QLatin1String("*"))
-          result = value.contains(condition.Match, Qt::CaseInsensitive);
-        else if (op == QLatin1String("~"))
-          result = statement.Regexes.Search(condition.Match, value).has_value();
-        if (condition.Negated) result = !result;
-        if (pending.isEmpty())
-          running = result;
-        else if (pending == QLatin1String("and"))
-          running = running && result;
-        else
-          running = running || result;
+        // A result that cannot change the running value is not computed.
+        const bool decided = (pending == QLatin1String("and") && !running) ||
+                             (pending == QLatin1String("or") && running);
+        if (!decided) {
+          auto cached = values.constFind(condition.Target);
+          if (cached == values.cend()) {
+            const std::optional<QString> attribute =
+                HTMLElement::Attribute(element, condition.Target);
+            cached = values.insert(condition.Target, attribute ? attribute->trimmed() : QString());
+          }
+          const QString& value = *cached;
+          bool result = false;
+          const QString& op = condition.Operator;
+          if (op == QLatin1String("="))
+            result = value.compare(condition.Match, Qt::CaseInsensitive) == 0;
+          else if (op == QLatin1String("=="))
+            result = value == condition.Match;
+          else if (op == QLatin1String("<*"))
+            result = value.startsWith(condition.Match, Qt::CaseInsensitive);
+          else if (op == QLatin1String("*"))
+            result = value.contains(condition.Match, Qt::CaseInsensitive);
+          else if (op == QLatin1String("~"))
+            result = statement.Regexes.Search(condition.Match, value).has_value();
+          if (condition.Negated) result = !result;
+          if (pending.isEmpty())
+            running = result;
+          else if (pending == QLatin1String("and"))
+            running = running && result;
+          else
+            running = running || result;
+        }
         if (!condition.Bool.isEmpty()) pending = condition.Bool;
       }
       passes = running;
     }
     if (!passes) continue;
+    if (nodes && nodes->size() > kMaxTableSize)
+      throw EHTSQLError(QStringLiteral("Die Node-Tabelle \"%1\" ist zu groß (über %2 Einträge).")
+                            .arg(into)
+                            .arg(kMaxTableSize));
+    if (results && results->Rows.size() > kMaxTableSize)
+      throw EHTSQLError(QStringLiteral("Die Tabelle \"%1\" ist zu groß (über %2 Zeilen).")
+                            .arg(into)
+                            .arg(kMaxTableSize));
     if (command == QLatin1String("getchildren")) {
       AppendDescendants(element, *nodes);
     } else if (command == QLatin1String("getnodes")) {
