@@ -105,9 +105,9 @@ std::optional<TPcre::TMatch> TPcre::MatchWith(const QByteArray& subject, qsizety
   uint32_t options = 0;
   if (flags & unsigned(TMatchFlag::NotEmpty)) options |= PCRE2_NOTEMPTY;
   if (flags & unsigned(TMatchFlag::NotEmptyAtStart)) options |= PCRE2_NOTEMPTY_ATSTART;
-  const int rc = pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
-                             PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), options, FData,
-                             FContext);
+  const int rc =
+      pcre2_match(FCode, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                  PCRE2_SIZE(subject.size()), PCRE2_SIZE(offset), options, FData, FContext);
   FLastRc = rc;
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc < 0) {

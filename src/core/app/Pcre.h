@@ -51,7 +51,8 @@ class TPcre {
   std::optional<TMatch> Match(const QByteArray& subject, qsizetype offset = 0) const;
   // Match flags for MatchWith.
   enum class TMatchFlag : unsigned { None = 0, NotEmpty = 1, NotEmptyAtStart = 2 };
-  std::optional<TMatch> MatchWith(const QByteArray& subject, qsizetype offset, unsigned flags) const;
+  std::optional<TMatch> MatchWith(const QByteArray& subject, qsizetype offset,
+                                  unsigned flags) const;
   // PCRE2's result code of the last match: above 0 on success, PCRE2_ERROR_NOMATCH
   // (-1) without a match, another negative code after an error.
   int LastResultCode() const { return FLastRc; }
