@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJSEngine>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -129,6 +130,36 @@ TEST_F(SearchTabTest, KeywordSearchFillsTheListPagesSortsAndOpensNewTabs) {
   EXPECT_EQ(tab->Items()->Count(), 100);
   EXPECT_EQ(Form->TabStrip()->tabText(1), QStringLiteral("Canon"));
   EXPECT_EQ(Form->SearchHistory.Count(), 2);
+}
+
+TEST_F(SearchTabTest, ItemsOpenAtTheAddressOfTheTabsModuleAndModulesSeeTheTab) {
+  StartProgram(LiveCatalogue());
+  TEBayFrame* tab = Form->CurrentSearchTab();
+  ASSERT_TRUE(tab->Scripts().Common().Loaded()) << "fetched at log-on";
+  QStringList opened;
+  tab->Host.OpenItemPage = [&](const QString& address, bool) { opened << address; };
+  Search(tab, QStringLiteral("neu"));
+  ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
+  const QByteArray id = tab->Items()->Items(3)->ItemID();
+  const QString address = QString::fromStdString(Sandbox->Address()) + QStringLiteral("itm?item=") +
+                          QString::fromLatin1(id) + QStringLiteral("&site=77");
+  EXPECT_EQ(tab->ItemAddress(id), address);
+  // A module opens an item as a click on its row does.
+  const QJSValue result = tab->Scripts().Common().Engine().evaluate(
+      QStringLiteral("EBayFrame.NavigateItem('%1', false); EBayFrame.Version")
+          .arg(QString::fromLatin1(id)));
+  EXPECT_EQ(result.toString(), AppCore().Version.VersionString);
+  EXPECT_EQ(opened, QStringList{address});
+  EXPECT_EQ(tab->ListView()->FocusedItemID(), id);
+  EXPECT_GT(tab->Scripts()
+                .Common()
+                .Engine()
+                .evaluate(QStringLiteral("EBayFrame.CurrentDateTime"))
+                .toNumber(),
+            40000.0);
+  // Anything but an item number is ignored.
+  tab->Scripts().Common().Engine().evaluate(QStringLiteral("EBayFrame.NavigateItem('1; x', true)"));
+  EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(SearchTabTest, SellerSearchAndCancel) {

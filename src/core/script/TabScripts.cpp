@@ -140,6 +140,13 @@ QString TTabScripts::AttributeURL(const QString& attributeSearchURL, int page) {
   return FAttributeWorker->CallText(QStringLiteral("GetAttributeURL"), {attributeSearchURL, page});
 }
 
+void TTabScripts::Bind(const QString& name, QObject* object) {
+  QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+  for (TScriptModule* module : {FCommon.get(), FAttributeWorker.get()})
+    if (module->Loaded())
+      module->Engine().globalObject().setProperty(name, module->Engine().newQObject(object));
+}
+
 void TTabScripts::SetAttributeSettings(std::shared_ptr<THTSQL> engine) {
   FHost->Engine = std::move(engine);
 }

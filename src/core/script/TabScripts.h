@@ -50,6 +50,10 @@ class TTabScripts {
   // AttributeWorker.GetAttributeURL for a result page (from 1).
   QString AttributeURL(const QString& attributeSearchURL, int page);
 
+  // Makes an object of the tab's known to both modules under a global name
+  // (the tab itself as "EBayFrame"); the object stays the caller's.
+  void Bind(const QString& name, QObject* object);
+
   // The attribute page's engine that AttributeSettingsHTSQL gives the
   // attribute worker (null: none; reading the name then fails).
   void SetAttributeSettings(std::shared_ptr<THTSQL> engine);

@@ -42,6 +42,7 @@
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/CategoryFinderForm.h"
 #include "gui/search/CategoryTreePanel.h"
+#include "gui/search/EBayFrameScript.h"
 #include "gui/search/FilterPanel.h"
 #include "gui/search/GalleryView.h"
 #include "gui/search/ItemListFrame.h"
@@ -55,6 +56,8 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
   if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
   FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
   FScripts = TTabScripts::Take(context.Scripts);
+  // The modules may open items of the tab and read its time.
+  FScripts->Bind(QStringLiteral("EBayFrame"), new TEBayFrameScript(this, context.Scripts.Version));
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   MainSplitter = splitter;
