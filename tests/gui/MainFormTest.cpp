@@ -25,6 +25,7 @@
 #include "gui/app/NagScreen.h"
 #include "gui/app/QuarnMainForm.h"
 #include "gui/search/EBayFrame.h"
+#include "gui/settings/QuarnWizardForm.h"
 
 namespace {
 
@@ -113,6 +114,48 @@ TEST_F(MainFormTest, ThrowingSlotsAreReportedAndClosingWritesOnce) {
   EXPECT_EQ(Folder.Read(QStringLiteral("settings/ListedItems.txt")),
             QByteArray("written after close"))
       << "the window's end must not run the close-down a second time";
+}
+
+TEST_F(MainFormTest, TheWizardRunsOnAFirstStartAndWithSetup) {
+  const struct {
+    const char* Name;
+    QByteArray Prefs;  // empty: no prefs.ini
+    QStringList Arguments;
+    int Wizards;
+  } cases[] = {
+      {"first start", QByteArray(), {}, 1},
+      {"setup in capitals",
+       "[Application]\nLanguage=English\n[Connection]\n[Network]\n",
+       {QStringLiteral("SETUP")},
+       1},
+      {"complete settings", "[Application]\nLanguage=English\n[Connection]\n[Network]\n", {}, 0},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(Folder.File(QStringLiteral("settings/prefs.ini")));
+    if (!c.Prefs.isEmpty()) Folder.Write(QStringLiteral("settings/prefs.ini"), c.Prefs);
+    AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
+    int wizards = 0;
+    {
+      TQuarnMainForm form({Folder.Path(), Folder.TempPath(), c.Arguments});
+      AnswerMakerDialogs(form);
+      form.ExecWizard = [&](TQuarnWizardForm& wizard) {
+        ++wizards;
+        wizard.LanguageClick(QStringLiteral("English"));
+        ConfigEdit::TWizardValues values = wizard.Values();
+        values.EBayUserName = QStringLiteral("anna");
+        wizard.SetValues(values);
+        wizard.accept();
+        return wizard.result();
+      };
+      ASSERT_TRUE(form.RunStartup()) << c.Name << ": " << qPrintable(form.StartupError());
+      EXPECT_EQ(wizards, c.Wizards) << c.Name;
+      if (c.Wizards) EXPECT_EQ(AppCore().Config.EBayUserName, QStringLiteral("anna")) << c.Name;
+    }
+    const TIniFile ini(Folder.File(QStringLiteral("settings/prefs.ini")));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Connection"))) << c.Name;
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("Network"))) << c.Name;
+  }
 }
 
 TEST_F(MainFormTest, AFailedStartLeavesPrefsUntouched) {
