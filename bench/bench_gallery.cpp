@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 
+#include "GuiBench.h"
 #include "core/search/Gallery.h"
 #include "gui/app/QuarnApplication.h"
 #include "gui/search/GalleryView.h"
@@ -261,13 +262,7 @@ BENCHMARK(BM_GalleryOf2000Thumbnails)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Benchmark machines (containers) often cannot give Chromium its sandbox.
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  TQuarnApplication::PrepareWebEngine();
+  PrepareGuiBenchmark();
   TQuarnApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <chrono>
 
+#include "GuiBench.h"
 #include "core/script/TabScripts.h"
 #include "core/shopping/ListingSource.h"
 #include "gui/app/QuarnApplication.h"
@@ -89,12 +90,7 @@ BENCHMARK(BM_SiteViewItemURL)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  TQuarnApplication::PrepareWebEngine();
+  PrepareGuiBenchmark();
   TQuarnApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

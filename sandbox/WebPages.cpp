@@ -351,6 +351,18 @@ WebPage Error(int status, const std::string& base, const std::string& heading,
   return page;
 }
 
+// The answers to the parameters every list page checks.
+WebPage BadSite(const PageParams& q, const std::string& base) {
+  return Error(400, base, "Ungültige Anfrage",
+               "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
+}
+
+WebPage BadPageNumber(const PageParams& q, const char* name, const std::string& base) {
+  return Error(
+      400, base, "Ungültige Anfrage",
+      "Die Seitenzahl " + Echo(ParamText(q, name)) + " ist ungültig; Seiten werden ab 1 gezählt.");
+}
+
 // Everything a listing's row or page is written against.
 struct Moment {
   const Catalogue* catalogue;
@@ -511,18 +523,22 @@ struct KeywordQuery {
     }
   }
 
+  // The first list of hits as it is, every later one intersected (all ascending).
+  static void Narrow(std::vector<uint32_t>& into, std::vector<uint32_t> hits, bool first) {
+    if (first) {
+      into = std::move(hits);
+      return;
+    }
+    std::vector<uint32_t> both;
+    std::set_intersection(into.begin(), into.end(), hits.begin(), hits.end(),
+                          std::back_inserter(both));
+    into = std::move(both);
+  }
+
   static std::vector<uint32_t> Hits(const SiteCatalogue& site, const Term& t) {
     std::vector<uint32_t> all;
     for (size_t w = 0; w < t.words.size(); ++w) {
-      auto hits = site.Matching(t.words[w], t.prefix && w + 1 == t.words.size(), false);
-      if (w == 0) {
-        all = std::move(hits);
-      } else {
-        std::vector<uint32_t> both;
-        std::set_intersection(all.begin(), all.end(), hits.begin(), hits.end(),
-                              std::back_inserter(both));
-        all = std::move(both);
-      }
+      Narrow(all, site.Matching(t.words[w], t.prefix && w + 1 == t.words.size(), false), w == 0);
     }
     return all;
   }
@@ -537,15 +553,7 @@ struct KeywordQuery {
         result[i] = i;
     }
     for (size_t k = 0; k < required.size(); ++k) {
-      auto hits = Hits(site, required[k]);
-      if (k == 0) {
-        result = std::move(hits);
-      } else {
-        std::vector<uint32_t> both;
-        std::set_intersection(result.begin(), result.end(), hits.begin(), hits.end(),
-                              std::back_inserter(both));
-        result = std::move(both);
-      }
+      Narrow(result, Hits(site, required[k]), k == 0);
     }
     for (const Term& t : excluded) {
       for (size_t w = 0; w < t.words.size(); ++w) {
@@ -789,16 +797,9 @@ WebPage WebPages::Item(const PageParams& q, const std::string& rawBase) const {
 WebPage WebPages::Results(const PageParams& q, const std::string& rawBase) const {
   const std::string base = Esc(rawBase);
   const SiteInfo* info = SiteParam(q);
-  if (!info) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
-  }
+  if (!info) return BadSite(q, base);
   ListView v;
-  if (!PageNumber(q, "_pgn", v.page)) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die Seitenzahl " + Echo(ParamText(q, "_pgn")) +
-                     " ist ungültig; Seiten werden ab 1 gezählt.");
-  }
+  if (!PageNumber(q, "_pgn", v.page)) return BadPageNumber(q, "_pgn", base);
   v.keywords = ParamText(q, "_nkw");
   if (v.keywords.size() > kMaxKeywords) {
     return Error(400, base, "Ungültige Anfrage", "Der Suchbegriff ist zu lang.");
@@ -894,16 +895,9 @@ WebPage WebPages::Attributes(const PageParamList& all, const std::string& rawBas
   for (const auto& [name, value] : all)
     q.emplace(name, value);
   const SiteInfo* info = SiteParam(q);
-  if (!info) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
-  }
+  if (!info) return BadSite(q, base);
   ListView v;
-  if (!PageNumber(q, "_pgn", v.page)) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die Seitenzahl " + Echo(ParamText(q, "_pgn")) +
-                     " ist ungültig; Seiten werden ab 1 gezählt.");
-  }
+  if (!PageNumber(q, "_pgn", v.page)) return BadPageNumber(q, "_pgn", base);
   v.keywords = ParamText(q, "_nkw");
   if (v.keywords.size() > kMaxKeywords) {
     return Error(400, base, "Ungültige Anfrage", "Der Suchbegriff ist zu lang.");
@@ -1044,20 +1038,13 @@ WebPage WebPages::Attributes(const PageParamList& all, const std::string& rawBas
 WebPage WebPages::Seller(const PageParams& q, const std::string& rawBase) const {
   const std::string base = Esc(rawBase);
   const SiteInfo* info = SiteParam(q);
-  if (!info) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
-  }
+  if (!info) return BadSite(q, base);
   const std::string name = ParamText(q, "sid");
   if (name.empty()) {
     return Error(400, base, "Ungültige Anfrage", "Es wurde kein Mitgliedsname angegeben.");
   }
   ListView v;
-  if (!PageNumber(q, "_pgn", v.page)) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die Seitenzahl " + Echo(ParamText(q, "_pgn")) +
-                     " ist ungültig; Seiten werden ab 1 gezählt.");
-  }
+  if (!PageNumber(q, "_pgn", v.page)) return BadPageNumber(q, "_pgn", base);
   const SiteCatalogue& site = catalogue_.Site(SiteTable::IndexOf(info->id));
   const Moment m{&catalogue_, &site, base, catalogue_.Seed(), NowMs(), clock_.OriginMs()};
   const int index = name.size() <= 64 ? site.FindSeller(name) : -1;
@@ -1124,20 +1111,13 @@ WebPages::Rating WebPages::RatingAt(const FeedbackTotals& t, uint64_t key, int64
 WebPage WebPages::Feedback(const PageParams& q, const std::string& rawBase) const {
   const std::string base = Esc(rawBase);
   const SiteInfo* info = SiteParam(q);
-  if (!info) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die eBay-Website " + Echo(ParamText(q, "site")) + " gibt es nicht.");
-  }
+  if (!info) return BadSite(q, base);
   const std::string name = ParamText(q, "userid");
   if (name.empty()) {
     return Error(400, base, "Ungültige Anfrage", "Es wurde kein Mitgliedsname angegeben.");
   }
   int64_t page = 1;
-  if (!PageNumber(q, "page", page)) {
-    return Error(400, base, "Ungültige Anfrage",
-                 "Die Seitenzahl " + Echo(ParamText(q, "page")) +
-                     " ist ungültig; Seiten werden ab 1 gezählt.");
-  }
+  if (!PageNumber(q, "page", page)) return BadPageNumber(q, "page", base);
   // Other page sizes than eBay offered get its default.
   int perPage = kDefaultFeedbackPerPage;
   const std::string items = ParamText(q, "items");

@@ -2,23 +2,13 @@
 // entered in its form, as the attribute page is read.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QWebEnginePage>
 
+#include "common/WaitFor.h"
 #include "core/scrape/HTSQL.h"
 #include "gui/common/LivePage.h"
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 TEST(LivePage, TheFormStateIsPartOfTheDocument) {
   QWebEnginePage page;

@@ -90,6 +90,27 @@ class MakerStartupTest : public ::testing::Test {
     LanguageTable().Clear();
   }
 
+  // A started window whose user says Yes to the update question (null when
+  // the start failed).
+  std::unique_ptr<TQuarnMainForm> StartedSayingYes() {
+    Seen = {};
+    Opened.clear();
+    Answers = {true};
+    auto form = NewForm();
+    if (!form->RunStartup()) return nullptr;
+    form->show();
+    return form;
+  }
+  // The update now instead of 10 seconds after the Yes.
+  static void UpdateNow(TQuarnMainForm& form) {
+    form.Maker().LaunchUpdateClient.setInterval(0);
+    form.Maker().LaunchUpdateClient.start();
+  }
+  void SetFaults(const std::string& rules) {
+    auto res = Sandbox->Client().Post("/sandbox/faults", rules, "text/plain");
+    ASSERT_TRUE(res && res->status == 200);
+  }
+
   QString Text(const char* key) { return Translate(QLatin1String(key)); }
 
   TempProgramFolder Folder;
@@ -285,22 +306,11 @@ TEST_F(MakerStartupTest, NewVersionDownloadsInTheUpdateWindowOrIsCancelled) {
   // Yes: 10 seconds later the window downloads the file, checks it, hands
   // it to the system and the program closes.
   {
-    Seen = {};
-    Answers = {true};
-    auto form = NewForm();
-    ASSERT_TRUE(form->RunStartup());
-    form->show();
+    auto form = StartedSayingYes();
+    ASSERT_TRUE(form);
     ASSERT_TRUE(form->Maker().LaunchUpdateClient.isActive());
     EXPECT_EQ(form->Maker().LaunchUpdateClient.interval(), 10000);
-    QPointer<TUpdateForm> window;
-    QTimer spy;
-    spy.setInterval(10);
-    QObject::connect(&spy, &QTimer::timeout, [&] {
-      if (!window) window = form->findChild<TUpdateForm*>();
-    });
-    spy.start();
-    form->Maker().LaunchUpdateClient.setInterval(0);
-    form->Maker().LaunchUpdateClient.start();
+    UpdateNow(*form);
     ASSERT_TRUE(WaitFor([&] { return !Opened.isEmpty(); }, 30000));
     const QString file = Opened[0];
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("quarn-2.240.tar.gz"));
@@ -314,14 +324,9 @@ TEST_F(MakerStartupTest, NewVersionDownloadsInTheUpdateWindowOrIsCancelled) {
 
   // Cancel part-way through a slow transfer: the cancelled message, no file.
   {
-    auto res = Sandbox->Client().Post("/sandbox/faults", "/download:slow=1", "text/plain");
-    ASSERT_TRUE(res && res->status == 200);
-    Seen = {};
-    Opened.clear();
-    Answers = {true};
-    auto form = NewForm();
-    ASSERT_TRUE(form->RunStartup());
-    form->show();
+    SetFaults("/download:slow=1");
+    auto form = StartedSayingYes();
+    ASSERT_TRUE(form);
     bool clicked = false;
     QTimer canceller;
     canceller.setInterval(10);
@@ -334,8 +339,7 @@ TEST_F(MakerStartupTest, NewVersionDownloadsInTheUpdateWindowOrIsCancelled) {
       }
     });
     canceller.start();
-    form->Maker().LaunchUpdateClient.setInterval(0);
-    form->Maker().LaunchUpdateClient.start();
+    UpdateNow(*form);
     ASSERT_TRUE(WaitFor([&] { return !Seen.Information.isEmpty(); }, 30000));
     EXPECT_TRUE(clicked);
     EXPECT_EQ(Seen.Information, QStringList{Text("UCL_DOWNLOAD_CANCELED")});
@@ -346,17 +350,11 @@ TEST_F(MakerStartupTest, NewVersionDownloadsInTheUpdateWindowOrIsCancelled) {
 
   // A transfer that breaks off is never offered for installing.
   {
-    auto res = Sandbox->Client().Post("/sandbox/faults", "", "text/plain");
-    ASSERT_TRUE(res && res->status == 200);
+    SetFaults("");
     SetCase("update-truncated");
-    Seen = {};
-    Opened.clear();
-    Answers = {true};
-    auto form = NewForm();
-    ASSERT_TRUE(form->RunStartup());
-    form->show();
-    form->Maker().LaunchUpdateClient.setInterval(0);
-    form->Maker().LaunchUpdateClient.start();
+    auto form = StartedSayingYes();
+    ASSERT_TRUE(form);
+    UpdateNow(*form);
     ASSERT_TRUE(WaitFor([&] { return !Seen.Information.isEmpty(); }, 30000));
     EXPECT_EQ(Seen.Information, QStringList{Text("UCL_DOWNLOAD_CANCELED")});
     EXPECT_TRUE(Opened.isEmpty());

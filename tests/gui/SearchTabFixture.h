@@ -15,21 +15,13 @@
 
 #include "MakerDialogs.h"
 #include "common/TempProgramFolder.h"
+#include "common/WaitFor.h"
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
 #include "gui/app/QuarnMainForm.h"
 #include "gui/search/EBayFrame.h"
 #include "sandbox/SandboxProcess.h"
-
-inline bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 inline void SaveScreenshot(QWidget* w, const QString& name) {
   const QString dir = QStringLiteral(QUARN_BUILD_DIR "/screenshots");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sandbox/SandboxProcess.h"
+#include "sandbox/WebPageFetch.h"
 #include "sandbox/XmlAnswer.h"
 
 namespace {
@@ -33,44 +34,10 @@ SandboxProcess& Sandbox() {
   return s;
 }
 
-struct Page {
-  int status = -1;
-  std::string type;
-  std::string body;
-};
+using Page = WebPageAnswer;
 
 Page Get(const std::string& path) {
-  Page p;
-  if (auto r = Sandbox().Client().Get(path)) {
-    p.status = r->status;
-    p.type = r->get_header_value("Content-Type");
-    p.body = r->body;
-  }
-  return p;
-}
-
-std::string Unescaped(std::string text) {
-  for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
-           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
-    for (size_t at = text.find(entity); at != std::string::npos;
-         at = text.find(entity, at + ch.size()))
-      text.replace(at, entity.size(), ch);
-  }
-  return text;
-}
-
-std::string UrlEncoded(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", c);
-      out += hex;
-    }
-  }
-  return out;
+  return GetWebPage(Sandbox(), path);
 }
 
 // Group 1 of every match.
@@ -108,9 +75,7 @@ std::vector<std::string> ItemLinks(const std::string& body) {
 
 // The local path of an address on a page.
 std::string PathOf(const std::string& href) {
-  const std::string url = Unescaped(href);
-  const std::string& base = Sandbox().Address();
-  return url.rfind(base, 0) == 0 ? url.substr(base.size() - 1) : "/(elsewhere)";
+  return PathOf(Sandbox(), href);
 }
 
 // A product finder as its form shows it.
@@ -205,21 +170,9 @@ std::vector<Listing> Listings(const std::string& category, int site,
   static std::map<std::string, std::vector<Listing>> cache;
   const std::string key = category + "/" + std::to_string(site) + "/" + keywords;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  std::vector<std::string> ids;
   std::string inner = "<CategoryID>" + category + "</CategoryID>";
   if (!keywords.empty()) inner += "<QueryKeywords>" + keywords + "</QueryKeywords>";
-  for (int page = 1;; ++page) {
-    XmlAnswer a(Sandbox()
-                    .Call("FindItemsAdvanced",
-                          inner + "<MaxEntries>200</MaxEntries><PageNumber>" +
-                              std::to_string(page) + "</PageNumber>",
-                          site)
-                    ->body);
-    EXPECT_EQ(a.Text("//e:Ack"), "Success") << inner;
-    for (const auto& id : a.Texts("//e:Item/e:ItemID"))
-      ids.push_back(id);
-    if (page >= std::atoi(a.Text("//e:TotalPages").c_str())) break;
-  }
+  const std::vector<std::string> ids = FindAllItemIDs(Sandbox(), inner, site);
   std::vector<Listing> out;
   for (size_t from = 0; from < ids.size(); from += 20) {
     std::string request;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sandbox/SandboxProcess.h"
+#include "sandbox/WebPageFetch.h"
 #include "sandbox/XmlAnswer.h"
 
 namespace {
@@ -73,24 +74,14 @@ SandboxProcess& Sandbox() {
   return s;
 }
 
-struct Page {
-  int status = -1;
-  std::string type;
-  std::string body;
-};
+using Page = WebPageAnswer;
 
 Page Get(const SandboxProcess& s, const std::string& path) {
-  Page p;
-  if (auto r = s.Client().Get(path)) {
-    p.status = r->status;
-    p.type = r->get_header_value("Content-Type");
-    p.body = r->body;
-  }
-  return p;
+  return GetWebPage(s, path);
 }
 
 Page Get(const std::string& path) {
-  return Get(Sandbox(), path);
+  return GetWebPage(Sandbox(), path);
 }
 
 // The patterns of a log-on answer, read as the client reads key="value" lines.
@@ -114,34 +105,9 @@ const Pattern& Announced(const std::string& key) {
   return *p;
 }
 
-std::string Unescaped(std::string text) {
-  for (const auto& [entity, ch] : std::vector<std::pair<std::string, std::string>>{
-           {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
-    for (size_t at = text.find(entity); at != std::string::npos;
-         at = text.find(entity, at + ch.size()))
-      text.replace(at, entity.size(), ch);
-  }
-  return text;
-}
-
-std::string UrlDecoded(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
-
 // The local path of an address on a page.
 std::string PathOf(const std::string& href) {
-  const std::string url = Unescaped(href);
-  const std::string& base = Sandbox().Address();
-  return url.rfind(base, 0) == 0 ? url.substr(base.size() - 1) : "/(elsewhere)";
+  return PathOf(Sandbox(), href);
 }
 
 // "Seite N von M": M, as the client reads it; -1 without a counter.
@@ -181,19 +147,7 @@ int64_t ApiCents(const std::string& amount) {
 
 // Every item number a FindItemsAdvanced search answers, in its order.
 std::vector<std::string> FindAll(const std::string& inner, int site = 77) {
-  std::vector<std::string> ids;
-  for (int page = 1;; ++page) {
-    XmlAnswer a(Sandbox()
-                    .Call("FindItemsAdvanced",
-                          inner + "<MaxEntries>200</MaxEntries><PageNumber>" +
-                              std::to_string(page) + "</PageNumber>",
-                          site)
-                    ->body);
-    EXPECT_EQ(a.Text("//e:Ack"), "Success") << inner;
-    for (const auto& id : a.Texts("//e:Item/e:ItemID"))
-      ids.push_back(id);
-    if (page >= std::atoi(a.Text("//e:TotalPages").c_str())) return ids;
-  }
+  return FindAllItemIDs(Sandbox(), inner, site);
 }
 
 std::unique_ptr<XmlAnswer> SingleItem(const std::string& id) {

@@ -1,6 +1,7 @@
 #include "core/app/ConfigEdit.h"
 
 #include "core/app/IniFile.h"
+#include "core/app/Prefs.h"
 #include "core/app/Scramble.h"
 
 namespace ConfigEdit {
@@ -67,21 +68,21 @@ int WizardStartSiteID(bool prefsExisted, const QString& language, int liveSiteID
 
 TWizardValues ReadWizardValues(const TIniFile& ini, bool prefsExisted, const QString& language,
                                int liveSiteID) {
+  // The keys as the start-up reads them, from the defaults.
+  TConfigTable config;
+  TNetworkSettings net;
+  Prefs::ReadSecondPass(ini, config, net);
   TWizardValues v;
-  v.EBayUserName = ini.ReadString(kApp, QStringLiteral("EBayUserName"), QString());
+  v.EBayUserName = config.EBayUserName;
   v.DefaultSiteID = WizardStartSiteID(prefsExisted, language, liveSiteID);
-  v.UseProxy = ini.ReadBool(kConnection, QStringLiteral("UseProxy"), false);
-  v.RequireAuth = ini.ReadBool(kConnection, QStringLiteral("RequireAuth"), false);
-  v.ProxyServer = ini.ReadString(kConnection, QStringLiteral("ProxyServer"), QString());
-  v.ProxyPort =
-      QString::number(ini.ReadInteger(kConnection, QStringLiteral("ProxyPort"), kDefaultProxyPort));
-  v.ProxyUser = UnscrambleSetting(ini.ReadString(kConnection, kProxyUser, QString()), kProxyUser);
-  v.ProxyPassword =
-      UnscrambleSetting(ini.ReadString(kConnection, kProxyPassword, QString()), kProxyPassword);
-  v.MaxConcurentConnections =
-      ini.ReadInteger(kNetwork, QStringLiteral("MaxConcurentConnections"), 15);
-  v.MaxNewConnectionsIn5Sec =
-      ini.ReadInteger(kNetwork, QStringLiteral("MaxNewConnectionsIn5Sec"), 20);
+  v.UseProxy = net.UseProxy;
+  v.RequireAuth = net.RequireAuth;
+  v.ProxyServer = net.ProxyServer;
+  v.ProxyPort = QString::number(net.ProxyPort);
+  v.ProxyUser = net.ProxyUser;
+  v.ProxyPassword = net.ProxyPassword;
+  v.MaxConcurentConnections = net.MaxConcurentConnections;
+  v.MaxNewConnectionsIn5Sec = net.MaxNewConnectionsIn5Sec;
   return v;
 }
 

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/scrape/HTMLElement.h"
+
 namespace {
 
 // gumbo allocates a great many small pieces and frees them again at the end:
@@ -172,14 +174,6 @@ QByteArray FromWindows1252(const QByteArray& bytes) {
   return text.toUtf8();
 }
 
-bool IsVoidTag(const char* p, qsizetype n) {
-  static const char* const kVoid[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
-                                      "input", "link", "meta", "param", "source", "track", "wbr"};
-  for (const char* v : kVoid)
-    if (qsizetype(std::strlen(v)) == n && qstrnicmp(p, v, uint(n)) == 0) return true;
-  return false;
-}
-
 // HTML5 tree building checks the open elements on many start tags, so a page
 // nested tens of thousands of levels deep takes quadratic time. A quick scan
 // estimates the nesting; start tags that would go beyond kScanDepthLimit are
@@ -209,7 +203,8 @@ QByteArray LimitNesting(const QByteArray& html) {
       while (tagEnd < size && data[tagEnd] != '>')
         ++tagEnd;
       const bool selfClosing = tagEnd < size && data[tagEnd - 1] == '/';
-      if (selfClosing || IsVoidTag(data + i + 1, nameEnd - i - 1)) continue;
+      if (selfClosing || HTMLElement::IsVoidTag(QByteArrayView(data + i + 1, nameEnd - i - 1)))
+        continue;
       if (++depth > kScanDepthLimit && out) {
         --depth;
         out->append(data + copied, i - copied);
@@ -227,6 +222,16 @@ QByteArray LimitNesting(const QByteArray& html) {
   limited.reserve(size);
   scan(&limited);
   return limited;
+}
+
+// Whether the page is above kMaxPageBytes (then *error says so).
+bool TooLarge(const QByteArray& page, QString* error) {
+  if (page.size() <= THTMLDocument::kMaxPageBytes) return false;
+  if (error)
+    *error = QStringLiteral("The page is too large (%1 bytes; at most %2)")
+                 .arg(page.size())
+                 .arg(THTMLDocument::kMaxPageBytes);
+  return true;
 }
 
 }  // namespace
@@ -260,13 +265,7 @@ QByteArray THTMLDocument::ToUtf8(const QByteArray& bytes, const QByteArray& char
 
 std::unique_ptr<THTMLDocument> THTMLDocument::FromBytes(const QByteArray& bytes,
                                                         const QByteArray& charset, QString* error) {
-  if (bytes.size() > kMaxPageBytes) {
-    if (error)
-      *error = QStringLiteral("The page is too large (%1 bytes; at most %2)")
-                   .arg(bytes.size())
-                   .arg(kMaxPageBytes);
-    return nullptr;
-  }
+  if (TooLarge(bytes, error)) return nullptr;
   auto doc = std::make_unique<THTMLDocument>();
   doc->Build(ToUtf8(bytes, charset));
   return doc;
@@ -274,13 +273,7 @@ std::unique_ptr<THTMLDocument> THTMLDocument::FromBytes(const QByteArray& bytes,
 
 std::unique_ptr<THTMLDocument> THTMLDocument::FromString(const QString& html, QString* error) {
   const QByteArray utf8 = html.toUtf8();
-  if (utf8.size() > kMaxPageBytes) {
-    if (error)
-      *error = QStringLiteral("The page is too large (%1 bytes; at most %2)")
-                   .arg(utf8.size())
-                   .arg(kMaxPageBytes);
-    return nullptr;
-  }
+  if (TooLarge(utf8, error)) return nullptr;
   auto doc = std::make_unique<THTMLDocument>();
   doc->Build(utf8);
   return doc;
@@ -308,20 +301,9 @@ void THTMLDocument::Build(const QByteArray& utf8) {
 const std::vector<TDomNode>& THTMLDocument::Elements() const {
   if (FElementsListed) return FElements;
   FElementsListed = true;
-  xmlNodePtr node = xmlDocGetRootElement(Handle());
-  while (node) {
-    if (node->type == XML_ELEMENT_NODE) {
-      FElements.emplace_back(node);
-      if (node->children) {
-        node = node->children;
-        continue;
-      }
-    }
-    while (node && !node->next) {
-      node = node->parent;
-      if (node && node->type == XML_DOCUMENT_NODE) node = nullptr;
-    }
-    if (node) node = node->next;
-  }
+  const TDomNode root = DocumentElement();
+  if (root.IsNull()) return FElements;
+  FElements.push_back(root);
+  HTMLElement::ForEachElementBelow(root, [this](TDomNode e) { FElements.push_back(e); });
   return FElements;
 }

@@ -17,15 +17,6 @@ bool NameIs(xmlNodePtr n, const char* name) {
          std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
 }
 
-bool IsVoid(const char* name) {
-  static const char* const kVoid[] = {"area",  "base",  "basefont", "bgsound", "br",    "col",
-                                      "embed", "frame", "hr",       "img",     "input", "keygen",
-                                      "link",  "meta",  "param",    "source",  "track", "wbr"};
-  for (const char* v : kVoid)
-    if (std::strcmp(name, v) == 0) return true;
-  return false;
-}
-
 bool IsRawText(const char* name) {
   static const char* const kRaw[] = {"script",  "style",    "xmp",       "iframe",
                                      "noembed", "noframes", "plaintext", "noscript"};
@@ -98,7 +89,7 @@ void WriteNode(QByteArray& out, xmlNodePtr n, bool rawParent) {
   switch (n->type) {
     case XML_ELEMENT_NODE:
       WriteStartTag(out, n);
-      if (IsVoid(reinterpret_cast<const char*>(n->name))) return;
+      if (IsVoidTag(reinterpret_cast<const char*>(n->name))) return;
       WriteChildren(out, n);
       out += "</";
       out += reinterpret_cast<const char*>(n->name);
@@ -198,6 +189,33 @@ void AppendVisible(QString& out, xmlNodePtr n, bool& pendingBlank) {
 }
 
 }  // namespace
+
+bool IsVoidTag(QByteArrayView name) {
+  static const char* const kVoid[] = {"area",  "base",  "basefont", "bgsound", "br",    "col",
+                                      "embed", "frame", "hr",       "img",     "input", "keygen",
+                                      "link",  "meta",  "param",    "source",  "track", "wbr"};
+  for (const char* v : kVoid)
+    if (name.compare(QByteArrayView(v), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void ForEachElementBelow(TDomNode top, const std::function<void(TDomNode element)>& f) {
+  xmlNodePtr root = top.Handle();
+  xmlNodePtr c = root ? root->children : nullptr;
+  while (c) {
+    if (c->type == XML_ELEMENT_NODE) {
+      f(TDomNode(c));
+      if (c->children) {
+        c = c->children;
+        continue;
+      }
+    }
+    while (c && !c->next && c != root)
+      c = c->parent;
+    if (!c || c == root) break;
+    c = c->next;
+  }
+}
 
 QString TagName(TDomNode element) {
   xmlNodePtr n = element.Handle();

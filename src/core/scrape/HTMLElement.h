@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +15,14 @@ namespace HTMLElement {
 
 // The tag name, lower case ("" for anything but an element).
 QString TagName(TDomNode element);
+
+// Whether the tag (in any case) names an element without content by
+// definition, such as <br>, <img> or <input>.
+bool IsVoidTag(QByteArrayView name);
+
+// Calls f for every element below top (not top itself), in document order,
+// without recursion.
+void ForEachElementBelow(TDomNode top, const std::function<void(TDomNode element)>& f);
 
 // An attribute by name in any case; when the element has no such attribute,
 // one of its properties of that name: "tagname", "nodename", "innertext",

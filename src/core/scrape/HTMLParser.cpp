@@ -2,46 +2,11 @@
 
 #include <libxml/tree.h>
 
-#include <QStringList>
 #include <cstring>
 
 #include "core/scrape/HTMLElement.h"
 
 namespace DomCore {
-
-namespace {
-
-bool IsVoidName(const QString& name) {
-  static const QStringList kVoid{
-      QStringLiteral("area"),    QStringLiteral("base"),  QStringLiteral("basefont"),
-      QStringLiteral("bgsound"), QStringLiteral("br"),    QStringLiteral("col"),
-      QStringLiteral("embed"),   QStringLiteral("frame"), QStringLiteral("hr"),
-      QStringLiteral("img"),     QStringLiteral("input"), QStringLiteral("keygen"),
-      QStringLiteral("link"),    QStringLiteral("meta"),  QStringLiteral("param"),
-      QStringLiteral("source"),  QStringLiteral("track"), QStringLiteral("wbr")};
-  return kVoid.contains(name);
-}
-
-// Calls f for every element below top, in document order.
-template <typename F>
-void ForEachElementBelow(xmlNodePtr top, F f) {
-  xmlNodePtr c = top ? top->children : nullptr;
-  while (c) {
-    if (c->type == XML_ELEMENT_NODE) {
-      f(c);
-      if (c->children) {
-        c = c->children;
-        continue;
-      }
-    }
-    while (c && !c->next && c != top)
-      c = c->parent;
-    if (!c || c == top) break;
-    c = c->next;
-  }
-}
-
-}  // namespace
 
 QString TNode::NodeName() const {
   switch (NodeType()) {
@@ -120,8 +85,8 @@ bool TNode::AncestorOf(const TNode& node) const {
 template <typename Pred>
 TNodeList TNode::Below(Pred pred) const {
   TNodeList list;
-  ForEachElementBelow(FNode.Handle(), [&](xmlNodePtr e) {
-    if (pred(TDomNode(e))) list.FNodes.push_back(Wrap(TDomNode(e)));
+  HTMLElement::ForEachElementBelow(FNode, [&](TDomNode e) {
+    if (pred(e)) list.FNodes.push_back(Wrap(e));
   });
   return list;
 }
@@ -152,10 +117,9 @@ TNode TNode::GetElementByID(const QString& value) const {
   if (!n || n->type != XML_ELEMENT_NODE) return TNode();
   if (FNode.HasAttribute("id") && FNode.Attribute("id") == value) return *this;
   TNode found;
-  ForEachElementBelow(n, [&](xmlNodePtr e) {
-    if (!found.IsNull()) return;
-    TDomNode node(e);
-    if (node.HasAttribute("id") && node.Attribute("id") == value) found = Wrap(node);
+  HTMLElement::ForEachElementBelow(FNode, [&](TDomNode node) {
+    if (found.IsNull() && node.HasAttribute("id") && node.Attribute("id") == value)
+      found = Wrap(node);
   });
   return found;
 }
@@ -180,7 +144,7 @@ QString TElement::TagName() const {
   return HTMLElement::TagName(FNode);
 }
 bool TElement::IsEmpty() const {
-  return NodeType() == ELEMENT_NODE && IsVoidName(TagName());
+  return NodeType() == ELEMENT_NODE && HTMLElement::IsVoidTag(TagName().toLatin1());
 }
 QString TElement::OuterHTML() const {
   return NodeType() == ELEMENT_NODE ? HTMLElement::OuterHTML(FNode) : QString();

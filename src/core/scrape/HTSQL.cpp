@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/app/Pcre.h"
@@ -103,24 +104,6 @@ struct TField {
   QString Regex;
 };
 
-void AppendDescendants(TDomNode element, std::vector<TDomNode>& out) {
-  xmlNodePtr top = element.Handle();
-  xmlNodePtr c = top ? top->children : nullptr;
-  while (c) {
-    if (c->type == XML_ELEMENT_NODE) {
-      out.emplace_back(c);
-      if (c->children) {
-        c = c->children;
-        continue;
-      }
-    }
-    while (c && !c->next && c != top)
-      c = c->parent;
-    if (!c || c == top) break;
-    c = c->next;
-  }
-}
-
 QString SelectedText(TDomNode select) {
   const std::vector<TDomNode> options = HTMLElement::Options(select);
   const std::vector<bool> flags = HTMLElement::SelectedFlags(select);
@@ -131,8 +114,9 @@ QString SelectedText(TDomNode select) {
     if (texts.size() > 1)
       return QLatin1Char('[') + texts.join(QStringLiteral(", ")) + QLatin1Char(']');
   }
-  const int index = HTMLElement::SelectedIndex(select);
-  return index < 0 ? QString() : HTMLElement::VisibleText(options[size_t(index)]);
+  const auto first = std::find(flags.begin(), flags.end(), true);
+  return first == flags.end() ? QString()
+                              : HTMLElement::VisibleText(options[size_t(first - flags.begin())]);
 }
 
 }  // namespace
@@ -282,51 +266,7 @@ void THTSQL::ExecuteSingleSQLCommand(const QString& statementText) {
   TResultTable* results = isSelect ? &ResultTableFor(into) : nullptr;
   std::vector<TDomNode>* nodes = isSelect ? nullptr : &NodeTableFor(into);
   for (const TDomNode& element : source) {
-    // Conditions from left to right, without precedence.
-    bool passes = true;
-    if (hasWhere) {
-      QString pending;
-      bool running = false;
-      // Each attribute is read once per element (properties such as
-      // innertext walk the whole subtree).
-      QHash<QString, QString> values;
-      for (const TCondition& condition : statement.Conditions) {
-        // A result that cannot change the running value is not computed.
-        const bool decided = (pending == QLatin1String("and") && !running) ||
-                             (pending == QLatin1String("or") && running);
-        if (!decided) {
-          auto cached = values.constFind(condition.Target);
-          if (cached == values.cend()) {
-            const std::optional<QString> attribute =
-                HTMLElement::Attribute(element, condition.Target);
-            cached = values.insert(condition.Target, attribute ? attribute->trimmed() : QString());
-          }
-          const QString& value = *cached;
-          bool result = false;
-          const QString& op = condition.Operator;
-          if (op == QLatin1String("="))
-            result = value.compare(condition.Match, Qt::CaseInsensitive) == 0;
-          else if (op == QLatin1String("=="))
-            result = value == condition.Match;
-          else if (op == QLatin1String("<*"))
-            result = value.startsWith(condition.Match, Qt::CaseInsensitive);
-          else if (op == QLatin1String("*"))
-            result = value.contains(condition.Match, Qt::CaseInsensitive);
-          else if (op == QLatin1String("~"))
-            result = statement.Regexes.Search(condition.Match, value).has_value();
-          if (condition.Negated) result = !result;
-          if (pending.isEmpty())
-            running = result;
-          else if (pending == QLatin1String("and"))
-            running = running && result;
-          else
-            running = running || result;
-        }
-        if (!condition.Bool.isEmpty()) pending = condition.Bool;
-      }
-      passes = running;
-    }
-    if (!passes) continue;
+    if (hasWhere && !ConditionsHold(element, statement)) continue;
     if (nodes && nodes->size() > kMaxTableSize)
       throw EHTSQLError(QStringLiteral("Die Node-Tabelle \"%1\" ist zu groß (über %2 Einträge).")
                             .arg(into)
@@ -336,66 +276,111 @@ void THTSQL::ExecuteSingleSQLCommand(const QString& statementText) {
                             .arg(into)
                             .arg(kMaxTableSize));
     if (command == QLatin1String("getchildren")) {
-      AppendDescendants(element, *nodes);
+      HTMLElement::ForEachElementBelow(element, [&](TDomNode e) { nodes->push_back(e); });
     } else if (command == QLatin1String("getnodes")) {
       nodes->push_back(element);
     } else if (command == QLatin1String("getparents")) {
       xmlNodePtr parent = element.Handle()->parent;
       if (parent && parent->type == XML_ELEMENT_NODE) nodes->emplace_back(parent);
     } else if (!statement.Fields.empty()) {
-      // The Select row.
-      TResultTable& table = *results;
-      table.Rows.emplace_back();
-      const size_t row = table.Rows.size() - 1;
-      const auto setCell = [&](const QString& column, const QString& value) {
-        const QString name = column.toLower();
-        qsizetype index = table.Columns.indexOf(name);
-        if (index < 0) {
-          table.Columns << name;
-          index = table.Columns.size() - 1;
-        }
-        QStringList& cells = table.Rows[row];
-        while (cells.size() < table.Columns.size())
-          cells << QString();
-        cells[index] = value;
-      };
-      for (const TField& field : statement.Fields) {
-        QString value;
-        if (field.IsFunction) {
-          if (field.FunctionTag != HTMLElement::TagName(element).toLower()) {
-            value = QStringLiteral("!MISMATCH!");
-          } else if (field.FunctionName == QLatin1String("selectedtext")) {
-            if (!HTMLElement::IsSelect(element))
-              throw EHTSQLError(QStringLiteral("selectedtext(): \"%1\" ist keine Auswahlliste.")
-                                    .arg(HTMLElement::TagName(element)));
-            value = SelectedText(element);
-          }
-        } else {
-          const std::optional<QString> attribute = HTMLElement::Attribute(element, field.Target);
-          value = attribute ? *attribute : QStringLiteral("NULL");
-        }
-        if (!field.HasRegex) {
-          setCell(field.Target, value);
-          continue;
-        }
-        const TPcre& regex = statement.Regexes.Get(field.Regex);
-        const QByteArray subject = value.toUtf8();
-        const std::optional<TPcre::TMatch> rm = statement.Regexes.Search(field.Regex, value);
-        if (!rm) continue;
-        const std::vector<QByteArray> names = regex.GroupNames();
-        for (size_t i = 0; i < rm->Groups.size(); ++i) {
-          if (rm->Groups[i].first < 0) continue;
-          const QString cell = QString::fromUtf8(TPcre::Group(subject, *rm, int(i)));
-          if (i == 0) {
-            setCell(field.Target + QStringLiteral("_regex_match"), cell);
-            continue;
-          }
-          const QByteArray name = i < names.size() ? names[i] : QByteArray();
-          if (name.isEmpty()) continue;
-          const QString column = QString::fromUtf8(name);
-          setCell(column.startsWith(QLatin1Char('_')) ? field.Target + column : column, cell);
-        }
+      AddSelectRow(element, statement, *results);
+    }
+  }
+}
+
+bool THTSQL::ConditionsHold(TDomNode element, const TStatement& statement) {
+  // Conditions from left to right, without precedence.
+  QString pending;
+  bool running = false;
+  // Each attribute is read once per element (properties such as innertext
+  // walk the whole subtree).
+  QHash<QString, QString> values;
+  for (const TCondition& condition : statement.Conditions) {
+    // A result that cannot change the running value is not computed.
+    const bool decided = (pending == QLatin1String("and") && !running) ||
+                         (pending == QLatin1String("or") && running);
+    if (!decided) {
+      auto cached = values.constFind(condition.Target);
+      if (cached == values.cend()) {
+        const std::optional<QString> attribute = HTMLElement::Attribute(element, condition.Target);
+        cached = values.insert(condition.Target, attribute ? attribute->trimmed() : QString());
       }
+      const QString& value = *cached;
+      bool result = false;
+      const QString& op = condition.Operator;
+      if (op == QLatin1String("="))
+        result = value.compare(condition.Match, Qt::CaseInsensitive) == 0;
+      else if (op == QLatin1String("=="))
+        result = value == condition.Match;
+      else if (op == QLatin1String("<*"))
+        result = value.startsWith(condition.Match, Qt::CaseInsensitive);
+      else if (op == QLatin1String("*"))
+        result = value.contains(condition.Match, Qt::CaseInsensitive);
+      else if (op == QLatin1String("~"))
+        result = statement.Regexes.Search(condition.Match, value).has_value();
+      if (condition.Negated) result = !result;
+      if (pending.isEmpty())
+        running = result;
+      else if (pending == QLatin1String("and"))
+        running = running && result;
+      else
+        running = running || result;
+    }
+    if (!condition.Bool.isEmpty()) pending = condition.Bool;
+  }
+  return running;
+}
+
+void THTSQL::AddSelectRow(TDomNode element, const TStatement& statement, TResultTable& table) {
+  table.Rows.emplace_back();
+  const size_t row = table.Rows.size() - 1;
+  const auto setCell = [&](const QString& column, const QString& value) {
+    const QString name = column.toLower();
+    qsizetype index = table.Columns.indexOf(name);
+    if (index < 0) {
+      table.Columns << name;
+      index = table.Columns.size() - 1;
+    }
+    QStringList& cells = table.Rows[row];
+    while (cells.size() < table.Columns.size())
+      cells << QString();
+    cells[index] = value;
+  };
+  for (const TField& field : statement.Fields) {
+    QString value;
+    if (field.IsFunction) {
+      if (field.FunctionTag != HTMLElement::TagName(element).toLower()) {
+        value = QStringLiteral("!MISMATCH!");
+      } else if (field.FunctionName == QLatin1String("selectedtext")) {
+        if (!HTMLElement::IsSelect(element))
+          throw EHTSQLError(QStringLiteral("selectedtext(): \"%1\" ist keine Auswahlliste.")
+                                .arg(HTMLElement::TagName(element)));
+        value = SelectedText(element);
+      }
+    } else {
+      const std::optional<QString> attribute = HTMLElement::Attribute(element, field.Target);
+      value = attribute ? *attribute : QStringLiteral("NULL");
+    }
+    if (!field.HasRegex) {
+      setCell(field.Target, value);
+      continue;
+    }
+    const TPcre& regex = statement.Regexes.Get(field.Regex);
+    const QByteArray subject = value.toUtf8();
+    const std::optional<TPcre::TMatch> rm = statement.Regexes.Search(field.Regex, value);
+    if (!rm) continue;
+    const std::vector<QByteArray> names = regex.GroupNames();
+    for (size_t i = 0; i < rm->Groups.size(); ++i) {
+      if (rm->Groups[i].first < 0) continue;
+      const QString cell = QString::fromUtf8(TPcre::Group(subject, *rm, int(i)));
+      if (i == 0) {
+        setCell(field.Target + QStringLiteral("_regex_match"), cell);
+        continue;
+      }
+      const QByteArray name = i < names.size() ? names[i] : QByteArray();
+      if (name.isEmpty()) continue;
+      const QString column = QString::fromUtf8(name);
+      setCell(column.startsWith(QLatin1Char('_')) ? field.Target + column : column, cell);
     }
   }
 }

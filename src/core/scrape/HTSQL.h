@@ -83,8 +83,9 @@ class THTSQL {
     std::vector<QStringList> Rows;
   };
   struct TStatement;
-  bool ConditionHolds(TDomNode element, const QByteArray& where) const;
-  void AddSelectRow(TDomNode element, const QByteArray& fields, TResultTable& table) const;
+  static bool ConditionsHold(TDomNode element, const TStatement& statement);
+  // Adds the element's row (the statement's fields) to the table.
+  static void AddSelectRow(TDomNode element, const TStatement& statement, TResultTable& table);
   std::vector<TDomNode>& NodeTableFor(const QString& name);
   TResultTable& ResultTableFor(const QString& name);
 

@@ -39,8 +39,6 @@ QString ErrorText(const QJSValue& error) {
 
 struct TScriptBudget::TWatch {
   std::mutex Mutex;
-  std::condition_variable Changed;
-  bool Done = false;
   int Paused = 0;
   std::chrono::steady_clock::time_point Deadline;
   std::chrono::milliseconds Budget{0};
@@ -60,7 +58,6 @@ TScriptBudget::TPause::~TPause() {
   std::lock_guard lock(FWatch->Mutex);
   // The time the program spent for the script (a page load) does not count.
   if (--FWatch->Paused == 0) FWatch->Deadline = std::chrono::steady_clock::now() + FWatch->Budget;
-  FWatch->Changed.notify_all();
 }
 
 // --- the module ---
