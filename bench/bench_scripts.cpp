@@ -22,6 +22,7 @@ class TSilentSource : public TListingSource {
  public:
   void FetchPage(const TBaseSearchRequest&, int, QObject*, TPageHandler) override {}
   void FetchDetails(int, const QByteArrayList&, QObject*, TDetailsHandler) override {}
+  void FetchWebPage(const QString&, int, QObject*, TWebPageHandler) override {}
   void FetchTime(QObject*, TTimeHandler) override {}
   void CancelAll(QObject*) override {}
   int DetailBatchSize() const override { return 20; }

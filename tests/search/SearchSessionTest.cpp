@@ -31,8 +31,16 @@ class TScriptedSource : public TListingSource {
     bool Withdrawn = false;
   };
 
+  struct TWebCall {
+    QString Address;
+    QObject* Context;
+    TWebPageHandler Handler;
+    bool Withdrawn = false;
+  };
+
   std::vector<TPageCall> Pages;
   std::vector<TDetailCall> Details;
+  std::vector<TWebCall> WebPages;
   // Off: withdrawn calls still answer, as a transfer that was already on its way.
   bool HonourCancel = true;
 
@@ -47,10 +55,16 @@ class TScriptedSource : public TListingSource {
                     TDetailsHandler handler) override {
     Details.push_back({ids, context, std::move(handler)});
   }
+  void FetchWebPage(const QString& address, int, QObject* context,
+                    TWebPageHandler handler) override {
+    WebPages.push_back({address, context, std::move(handler)});
+  }
   void FetchTime(QObject*, TTimeHandler handler) override {
     handler(QDateTime::currentDateTimeUtc(), QString());
   }
   void CancelAll(QObject* context) override {
+    for (auto& w : WebPages)
+      if (w.Context == context) w.Withdrawn = true;
     for (auto& p : Pages)
       if (p.Context == context) p.Withdrawn = true;
     for (auto& d : Details)
@@ -81,15 +95,25 @@ class TScriptedSource : public TListingSource {
     page.Error = QStringLiteral("HTTP 500");
     Deliver(Pages.at(index), page);
   }
-  void AnswerDetails(size_t index, bool failed = false) {
+  // Answers detail call `index`, for its numbers and any extra ones.
+  void AnswerDetails(size_t index, bool failed = false, const QByteArrayList& extra = {}) {
     TListingDetails details;
     details.ItemIDs = Details.at(index).ItemIDs;
     details.Failed = failed;
     if (!failed)
-      for (const QByteArray& id : details.ItemIDs)
-        details.Updates.emplace_back(
-            id, [](TSimpleItem& item) { item.Location = QStringLiteral("detailed"); });
+      for (const QByteArray& id : details.ItemIDs + extra)
+        details.Updates.emplace_back(id, [id](TSimpleItem& item) {
+          item.SetItemID(id);
+          item.Location = QStringLiteral("detailed");
+        });
     Deliver(Details.at(index), details);
+  }
+  void AnswerWebPage(size_t index, const QByteArray& body, bool failed = false) {
+    TWebPage page;
+    page.Address = WebPages.at(index).Address;
+    page.Failed = failed;
+    page.Body = body;
+    Deliver(WebPages.at(index), page);
   }
   size_t PagesAsked(int page) const {
     return size_t(std::count_if(Pages.begin(), Pages.end(),
@@ -312,6 +336,193 @@ TEST_F(SearchSession, SequencesAskForTheirOwnPages) {
       asked.push_back(call.Page);
     EXPECT_EQ(asked, pages) << "sequence " << sequence;
     EXPECT_EQ(session.Status().FirstPage, pages.front());
+  }
+}
+
+// ---- attribute searches: eBay's result web pages ---------------------------
+
+// A result page of the kind the maker's patterns read: listing links, then
+// the pager with the counter (when given) and a foot.
+QByteArray ResultPage(const QList<qint64>& numbers, const QByteArray& counter = {}) {
+  QByteArray body = "<html><body><div id=\"results\">";
+  for (qint64 n : numbers)
+    body += "<a class=\"item\" href=\"http://ebay/itm?item=" + QByteArray::number(n) + "\">x</a>\n";
+  body += "</div>";
+  // The foot's link is not a result; only the counter tells where the results end.
+  if (!counter.isEmpty())
+    body += "<span class=\"pages\">" + counter +
+            "</span><div class=\"foot\"><a class=\"item\" href=\"http://ebay/itm?item=99999999\">"
+            "similar</a></div>";
+  body += "</body></html>";
+  return body;
+}
+
+TSearchAction AttributeSearch(const QString& site, const QString& address) {
+  TSearchAction::TPairs pairs;
+  if (!site.isNull()) pairs.append({QStringLiteral("SiteID"), site});
+  if (!address.isNull()) pairs.append({QStringLiteral("AttributeSearchURL"), address});
+  return TSearchAction(QStringLiteral("Attributes"), pairs);
+}
+
+class AttributeSession : public SearchSession {
+ protected:
+  AttributeSession() {
+    Settings.WebResultPatterns = [this] { return std::pair{PageCountPattern, ItemPattern}; };
+  }
+  void Prepare(TSearchSession& session) {
+    session.SetWebPageAddress([](const QString& address, int page) {
+      return address + QStringLiteral("&_pgn=") + QString::number(page);
+    });
+  }
+  static QList<qint64> Numbers(qint64 first, int count) {
+    QList<qint64> out;
+    for (int i = 0; i < count; ++i)
+      out << first + i;
+    return out;
+  }
+
+  QString PageCountPattern =
+      QStringLiteral(R"re(<span class="pages">\s*Seite\s+[\d.]+\s+von\s+([\d.]+))re");
+  QString ItemPattern =
+      QStringLiteral(R"re(<A CLASS="item" href="[^"]*[?&]item=(?P<ItemId>\d{8,})")re");
+  const QString Address = QStringLiteral("http://ebay/sch/attr.html?_sacat=31388&a1=Canon");
+};
+
+TEST_F(AttributeSession, ReadsItsWebPagesAndAddsTheListingsTheyNameWithTheirDetails) {
+  TSearchSession session(SourceHolder, Settings);
+  Prepare(session);
+  QSignalSpy finished(&session, &TSearchSession::Finished);
+  ASSERT_TRUE(session.Run(AttributeSearch(QStringLiteral("77"), Address)));
+  EXPECT_TRUE(session.IsWebSearch());
+  EXPECT_EQ(session.SiteID(), 77);
+  EXPECT_EQ(session.Request(), nullptr);
+  ASSERT_EQ(Source.WebPages.size(), 1u);
+  EXPECT_EQ(Source.WebPages[0].Address, Address + QStringLiteral("&_pgn=1"));
+  EXPECT_TRUE(Source.Pages.empty()) << "no Shopping API search page";
+
+  // 12 listings, one of them twice; the counter says 1.002 pages (grouped).
+  QList<qint64> first = Numbers(10000000, 12);
+  first.insert(3, 10000001);
+  Source.AnswerWebPage(0, ResultPage(first, "Seite 1 von 1.002"));
+  EXPECT_EQ(session.Status().TotalPages, 1002);
+  EXPECT_EQ(session.SequenceCount(), 334);
+  ASSERT_EQ(Source.WebPages.size(), 3u) << "pages 2 and 3 of the first sequence";
+  EXPECT_EQ(Source.WebPages[2].Address, Address + QStringLiteral("&_pgn=3"));
+  EXPECT_EQ(session.Items().Count(), 0) << "listings come with their details";
+  ASSERT_EQ(Source.Details.size(), 1u);
+  EXPECT_EQ(Source.Details[0].ItemIDs.size(), 10);
+  EXPECT_FALSE(Source.Details[0].ItemIDs.contains("99999999")) << "the foot is not searched";
+
+  // An answer that names a listing no page named adds nothing.
+  Source.AnswerDetails(0, false, {"55555555"});
+  EXPECT_EQ(session.Items().Count(), 10);
+  EXPECT_EQ(session.Items().FindByID("55555555"), nullptr);
+  EXPECT_EQ(session.Items().Items(0)->Location, QStringLiteral("detailed"));
+
+  // Page 2 repeats two listings of page 1; page 3 fails twice.
+  Source.AnswerWebPage(1, ResultPage({10000000, 10000011, 20000000, 20000001}));
+  Source.AnswerWebPage(2, QByteArray(), true);
+  Settle();
+  ASSERT_EQ(Source.WebPages.size(), 4u) << "a failed page is asked for once more";
+  Source.AnswerWebPage(3, QByteArray(), true);
+  ASSERT_EQ(Source.Details.size(), 2u) << "the last batch once the pages are in";
+  EXPECT_EQ(Source.Details[1].ItemIDs,
+            (QByteArrayList{"10000010", "10000011", "20000000", "20000001"}));
+  Source.AnswerDetails(1);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_FALSE(session.Busy());
+  EXPECT_EQ(session.Items().Count(), 14);
+  EXPECT_EQ(session.FailedPages(), QList<int>{3});
+
+  // Another sequence asks for its own pages, through the module's addresses.
+  Source.WebPages.clear();
+  session.RunSequence(2);
+  ASSERT_EQ(Source.WebPages.size(), 3u);
+  EXPECT_EQ(Source.WebPages[0].Address, Address + QStringLiteral("&_pgn=4"));
+  EXPECT_EQ(session.Items().Count(), 0);
+}
+
+TEST_F(AttributeSession, FirstPagesWithoutCounterOrListingsOrSense) {
+  const struct {
+    const char* Name;
+    QByteArray Body;
+    int TotalPages;
+    bool NoResults;
+    int Listings;
+  } cases[] = {
+      {"no counter: one page", ResultPage(Numbers(30000000, 3)), 1, false, 3},
+      {"counter of zero pages", ResultPage(Numbers(30000000, 2), "Seite 1 von 0"), 1, false, 2},
+      {"no listings", ResultPage({}, "Seite 1 von 4"), 0, true, 0},
+      {"empty body", QByteArray(), 0, true, 0},
+      {"binary garbage", QByteArray("\xff\xfe\x00<a class=\"item\" href=\"?item=\xc3", 20), 0, true,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Source.WebPages.clear();
+    Source.Details.clear();
+    TSearchSession session(SourceHolder, Settings);
+    Prepare(session);
+    QSignalSpy noResults(&session, &TSearchSession::NoResults);
+    ASSERT_TRUE(session.Run(AttributeSearch(QStringLiteral("3"), Address)));
+    Source.AnswerWebPage(0, c.Body);
+    EXPECT_EQ(Source.WebPages.size(), 1u) << "no other page";
+    EXPECT_EQ(session.Status().TotalPages, c.TotalPages);
+    EXPECT_EQ(noResults.count(), c.NoResults ? 1 : 0);
+    if (c.Listings > 0) {
+      ASSERT_EQ(Source.Details.size(), 1u);
+      Source.AnswerDetails(0);
+    }
+    EXPECT_EQ(session.Items().Count(), c.Listings);
+    EXPECT_FALSE(session.Busy());
+    if (c.NoResults) EXPECT_EQ(session.Status().StatusText, QStringLiteral("MSG_NO_ITEMS_FOUND"));
+  }
+}
+
+TEST_F(AttributeSession, ActionsThatCannotRunAreRefusedAndKeepTheCurrentSearch) {
+  const auto throwing = [](const QString&, int) -> QString {
+    throw std::runtime_error("AttributeWorker: GetAttributeURL: boom");
+  };
+  const struct {
+    const char* Name;
+    TSearchAction Action;
+    TSearchSession::TWebPageAddress PageAddress;
+    QString ItemPattern;
+    const char* Reason;
+  } cases[] = {
+      {"no site", AttributeSearch(QString(), Address), nullptr, ItemPattern, "SiteID"},
+      {"site not a number", AttributeSearch(QStringLiteral("US"), Address), nullptr, ItemPattern,
+       "SiteID"},
+      {"no address", AttributeSearch(QStringLiteral("77"), QString()), nullptr, ItemPattern,
+       "AttributeSearchURL"},
+      {"module without pages", AttributeSearch(QStringLiteral("77"), Address),
+       [](const QString&, int) { return QString(); }, ItemPattern, "GetAttributeURL"},
+      {"module fails", AttributeSearch(QStringLiteral("77"), Address), throwing, ItemPattern,
+       "boom"},
+      {"no item pattern", AttributeSearch(QStringLiteral("77"), Address), nullptr, QString(),
+       "item_number_from_list_fetch"},
+      {"pattern without ItemId", AttributeSearch(QStringLiteral("77"), Address), nullptr,
+       QStringLiteral("item=(\\d+)"), "ItemId"},
+      {"pattern does not compile", AttributeSearch(QStringLiteral("77"), Address), nullptr,
+       QStringLiteral("item=(?P<ItemId>\\d+"), "item_number_from_list_fetch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ItemPattern = c.ItemPattern;
+    TSearchSession session(SourceHolder, Settings);
+    Prepare(session);
+    if (c.PageAddress) session.SetWebPageAddress(c.PageAddress);
+    ASSERT_TRUE(session.Run(Keywords(QStringLiteral("leica"))));
+    const size_t webPagesBefore = Source.WebPages.size();
+    QSignalSpy refused(&session, &TSearchSession::Refused);
+    EXPECT_FALSE(session.Run(c.Action));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_TRUE(session.RefusedReason().contains(QLatin1String(c.Reason)))
+        << session.RefusedReason().toStdString();
+    EXPECT_EQ(Source.WebPages.size(), webPagesBefore);
+    EXPECT_FALSE(session.IsWebSearch());
+    ASSERT_NE(session.Action(), nullptr);
+    EXPECT_EQ(session.Action()->Kind(), TSearchKind::Keywords);
   }
 }
 

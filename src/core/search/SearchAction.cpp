@@ -295,6 +295,14 @@ void TSearchAction::SetCallsCount(int count) {
   InfoChild("CallsCount").SetText(QString::number(count));
 }
 
+QString TSearchAction::PairValue(const QString& key) const {
+  for (TDomNode child = FindChild("./Data").FirstChildElement(); child;
+       child = child.NextSiblingElement()) {
+    if (child.NodeName() == key) return child.Text();
+  }
+  return QString();
+}
+
 QString TSearchAction::CustomCaption() const {
   return FindChild("./Info/CustomCaption").Text();
 }

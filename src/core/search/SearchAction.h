@@ -77,6 +77,10 @@ class TSearchAction {
   // holding the value. A key that is not a valid element name is left out.
   void SetPairs(const TPairs& pairs);
 
+  // The text of the pair named key (of an attribute search); empty when the
+  // action has none.
+  QString PairValue(const QString& key) const;
+
   // The number of runs; 0 when missing or not a number.
   int CallsCount() const;
   void SetCallsCount(int count);

@@ -6,6 +6,7 @@
 #include "core/app/LanguageTable.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchSequences.h"
+#include "core/search/WebResultPage.h"
 #include "core/shopping/BaseSearchRequest.h"
 #include "core/shopping/EShopping.h"
 #include "core/shopping/ListingSource.h"
@@ -95,13 +96,33 @@ void TSearchSession::NewGeneration() {
   ++FGeneration;
   FSource.CancelAll(this);
   FDetailQueue.clear();
+  FWebItemIDs.clear();
   FPagesPending = FBatchesPending = 0;
   FFirstCall = false;
 }
 
 // ---- runs -------------------------------------------------------------------
 
+void TSearchSession::Refuse(const QString& problem) {
+  // A damaged or foreign action runs nothing, least of all the previous search.
+  FRefusedReason = Text("MSG_SEARCH_NOT_RUNNABLE", {problem});
+  FStatus.StatusText = FRefusedReason;
+  Q_EMIT Refused(FRefusedReason);
+}
+
 bool TSearchSession::Run(const TSearchAction& action) {
+  if (action.Kind() == TSearchKind::Attributes) {
+    QString problem;
+    if (!PrepareWebSearch(action, problem)) {
+      Refuse(problem);
+      return false;
+    }
+    FRefusedReason.clear();
+    FAction = action.Clone();
+    FRequest.reset();
+    StartFirstCall();
+    return true;
+  }
   std::unique_ptr<TBaseSearchRequest> request;
   QString problem;
   try {
@@ -110,21 +131,61 @@ bool TSearchSession::Run(const TSearchAction& action) {
     problem = error.Message();
   }
   if (!request) {
-    // A damaged or foreign action runs nothing, least of all the previous search.
-    if (problem.isEmpty()) problem = action.RequestType();
-    FRefusedReason = Text("MSG_SEARCH_NOT_RUNNABLE", {problem});
-    FStatus.StatusText = FRefusedReason;
-    Q_EMIT Refused(FRefusedReason);
+    Refuse(problem.isEmpty() ? action.RequestType() : problem);
     return false;
   }
   FRefusedReason.clear();
   FAction = action.Clone();
+  FWebSearchAddress.clear();
+  FWebReader.reset();
   for (const QString& selector : FSettings.IncludeSelectors)
     request->IncludeSelector.Add(selector);
   request->MaxEntries = quint8(qBound(1, FSettings.PageSize, 200));
   FRequest = std::move(request);
   StartFirstCall();
   return true;
+}
+
+bool TSearchSession::PrepareWebSearch(const TSearchAction& action, QString& problem) {
+  bool siteOk = false;
+  const int siteID = action.PairValue(QStringLiteral("SiteID")).trimmed().toInt(&siteOk);
+  const QString address = action.PairValue(QStringLiteral("AttributeSearchURL")).trimmed();
+  if (!siteOk || siteID < 0) {
+    problem = QStringLiteral("SiteID");
+    return false;
+  }
+  if (address.isEmpty()) {
+    problem = QStringLiteral("AttributeSearchURL");
+    return false;
+  }
+  // The first page's address tells whether the module can make them at all.
+  QString first;
+  try {
+    if (FWebPageAddress) first = FWebPageAddress(address, 1);
+  } catch (const std::exception& error) {
+    problem = QString::fromUtf8(error.what());
+    return false;
+  }
+  if (first.trimmed().isEmpty()) {
+    problem = QStringLiteral("GetAttributeURL");
+    return false;
+  }
+  const auto [pageCount, itemNumber] =
+      FSettings.WebResultPatterns ? FSettings.WebResultPatterns() : std::pair<QString, QString>();
+  auto reader = std::make_unique<TWebResultReader>(pageCount, itemNumber);
+  if (!reader->ItemPatternProblem().isEmpty()) {
+    problem = reader->ItemPatternProblem();
+    return false;
+  }
+  FWebReader = std::move(reader);
+  FWebSearchAddress = address;
+  FWebSiteID = siteID;
+  return true;
+}
+
+int TSearchSession::SiteID() const {
+  if (IsWebSearch()) return FWebSiteID;
+  return FRequest ? int(FRequest->SiteID) : -1;
 }
 
 void TSearchSession::StartFirstCall() {
@@ -152,7 +213,7 @@ void TSearchSession::StartRun() {
 }
 
 void TSearchSession::RunSequence(int n) {
-  if (!FRequest) return;
+  if (!FRequest && !IsWebSearch()) return;
   const auto ranges = SequencePageRanges(FStatus.TotalPages, FSettings.SequenceSize);
   if (!FTotalsKnown || ranges.isEmpty()) {
     // Without a first page there are no sequences yet: ask for it again.
@@ -172,7 +233,7 @@ void TSearchSession::RunSequence(int n) {
 }
 
 void TSearchSession::Refresh() {
-  if (!FRequest) return;
+  if (!FRequest && !IsWebSearch()) return;
   RunSequence(FCurrentSequence);
 }
 
@@ -196,6 +257,10 @@ void TSearchSession::RequestPage(int page, int attempt) {
     ++FPagesAsked;
     ++FPagesPending;
   }
+  if (IsWebSearch()) {
+    RequestWebPage(page, attempt);
+    return;
+  }
   const quint64 generation = FGeneration;
   try {
     FSource.FetchPage(*FRequest, page, this, [this, generation, attempt](TListingPage& answer) {
@@ -210,6 +275,47 @@ void TSearchSession::RequestPage(int page, int attempt) {
       failed.Error = message;
       PageArrived(generation, 1, failed);
     });
+  }
+}
+
+void TSearchSession::RequestWebPage(int page, int attempt) {
+  const quint64 generation = FGeneration;
+  const auto fail = [this, generation, page](const QString& message) {
+    // Reported like any failed page, after the caller has finished its step.
+    InThisGeneration(0, [this, generation, page, message] {
+      TListingPage failed;
+      failed.Page = page;
+      failed.Failed = true;
+      failed.Error = message;
+      PageArrived(generation, 1, failed);
+    });
+  };
+  QString address;
+  try {
+    if (FWebPageAddress) address = FWebPageAddress(FWebSearchAddress, page);
+  } catch (const std::exception& error) {
+    fail(QString::fromUtf8(error.what()));
+    return;
+  }
+  if (address.trimmed().isEmpty()) {
+    fail(QStringLiteral("GetAttributeURL"));
+    return;
+  }
+  try {
+    FSource.FetchWebPage(address, FSettings.WebPagePriority, this,
+                         [this, generation, attempt, page](TWebPage& answer) {
+                           TListingPage result;
+                           result.Page = page;
+                           result.Failed = answer.Failed;
+                           result.Error = answer.Error;
+                           if (!answer.Failed && FWebReader) FWebReader->Read(answer.Body, result);
+                           // A result page without listings is the end of the
+                           // search only when it is the first.
+                           result.NoResults = !answer.Failed && result.ItemIDs.isEmpty();
+                           PageArrived(generation, attempt, result);
+                         });
+  } catch (const EShopping& error) {
+    fail(error.Message());
   }
 }
 
@@ -241,8 +347,14 @@ void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& 
     AddWarnings(page.Warnings);
     for (const QString& error : page.ItemErrors)
       Q_EMIT ItemError(error);
-    if (page.TotalPages >= 0) FStatus.TotalPages = page.TotalPages;
-    if (page.TotalItems >= 0) FStatus.TotalItems = page.TotalItems;
+    if (IsWebSearch()) {
+      // Web pages count their pages on the first page only; without a
+      // counter the search has that one page.
+      if (firstCall) FStatus.TotalPages = qMax(1, page.TotalPages);
+    } else {
+      if (page.TotalPages >= 0) FStatus.TotalPages = page.TotalPages;
+      if (page.TotalItems >= 0) FStatus.TotalItems = page.TotalItems;
+    }
     if (firstCall) {
       FTotalsKnown = true;
       FStatus.FirstPage = 1;
@@ -253,6 +365,12 @@ void TSearchSession::PageArrived(quint64 generation, int attempt, TListingPage& 
       const QByteArray id = item->ItemID();
       FItems->Add(std::move(item));
       if (FSettings.FetchDetails && !id.isEmpty()) QueueDetails(id);
+    }
+    // Listings named by number come with their detail answers.
+    for (const QByteArray& id : page.ItemIDs) {
+      if (FWebItemIDs.contains(id) || FItems->FindByID(id)) continue;
+      FWebItemIDs.insert(id);
+      QueueDetails(id);
     }
     if (firstCall) {
       FStatus.StatusText = Text("STATUS_LIST_RUN");
@@ -292,7 +410,7 @@ void TSearchSession::RequestDetails(const QByteArrayList& itemIDs, int attempt) 
     if (FStatus.DetailsProgress < 0) FStatus.DetailsProgress = 0;
   }
   const quint64 generation = FGeneration;
-  const int siteID = qMax(0, FRequest ? int(FRequest->SiteID) : 0);
+  const int siteID = qMax(0, SiteID());
   try {
     FSource.FetchDetails(siteID, itemIDs, this,
                          [this, generation, attempt](TListingDetails& answer) {
@@ -326,8 +444,9 @@ void TSearchSession::DetailsArrived(quint64 generation, int attempt, TListingDet
   } else {
     AddWarnings(details.Warnings);
     for (const auto& [itemID, update] : details.Updates) {
-      // Only listings of this search: an answer never adds one.
-      if (!FItems->FindByID(itemID)) continue;
+      // Only listings of this search: an answer adds none but those its
+      // web pages named.
+      if (!FItems->FindByID(itemID) && !FWebItemIDs.contains(itemID)) continue;
       try {
         FItems->ApplyItemUpdate(itemID, update);
       } catch (const EShopping& error) {

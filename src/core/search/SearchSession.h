@@ -14,6 +14,7 @@
 class TBaseSearchRequest;
 class TListingSource;
 class TSearchAction;
+class TWebResultReader;
 class TSimpleItem;
 class TSimpleItemList;
 struct TListingDetails;
@@ -32,6 +33,12 @@ struct TSearchSettings {
   bool FetchDetails = true;
   // A failed page or detail batch is asked for once more after this pause.
   int RetryDelayMs = 1500;
+  // Attribute searches read their result pages, web pages, with the maker's
+  // server's patterns (see TWebResultReader): the page counter and the item
+  // numbers. Asked when such a search starts; unset: none.
+  std::function<std::pair<QString, QString>()> WebResultPatterns;
+  // The scheduler priority of those pages.
+  int WebPagePriority = 1;
   // The status texts: key and arguments to text. Empty: the language table,
   // where a missing text shows its key instead of stopping anything.
   std::function<QString(const QString& key, const QVariantList& args)> Text;
@@ -65,6 +72,14 @@ class TSearchSession : public QObject {
   TSimpleItemList& Items() const { return *FItems; }
   const TSearchAction* Action() const { return FAction.get(); }
   const TBaseSearchRequest* Request() const { return FRequest.get(); }
+  // The site of the current search; -1 before the first.
+  int SiteID() const;
+  // Whether the current search is an attribute search (web result pages).
+  bool IsWebSearch() const { return !FWebSearchAddress.isEmpty(); }
+  // The address of a web result page (from 1) of an attribute search, the
+  // attribute worker's; "" when it has none. May raise EScriptError.
+  using TWebPageAddress = std::function<QString(const QString& searchAddress, int page)>;
+  void SetWebPageAddress(TWebPageAddress address) { FWebPageAddress = std::move(address); }
   const TSearchSettings& Settings() const { return FSettings; }
   void SetSequenceSize(int size);
   const TFrameStatus& Status() const { return FStatus; }
@@ -84,9 +99,13 @@ class TSearchSession : public QObject {
   // Why the last Run refused its action; empty after a run that started.
   const QString& RefusedReason() const { return FRefusedReason; }
 
-  // Runs the action's search from its first page. An action that gives no
-  // search request (of another kind, or damaged) is refused: nothing changes
-  // but the status text, Refused is raised and false returned.
+  // Runs the action's search from its first page. A search request action
+  // asks eBay's Shopping API; an attribute search ("Attributes": SiteID and
+  // AttributeSearchURL) reads eBay's result web pages, whose addresses come
+  // from SetWebPageAddress, and fetches the listings they name with detail
+  // calls. An action that gives neither (of another kind, damaged, without
+  // page addresses or patterns) is refused: nothing changes but the status
+  // text, Refused is raised and false returned.
   bool Run(const TSearchAction& action);
   // Runs sequence n (from 1) of the current search; the list starts empty.
   void RunSequence(int n);
@@ -123,6 +142,9 @@ class TSearchSession : public QObject {
   void StartFirstCall();
   void StartRun();
   void RequestPage(int page, int attempt);
+  void RequestWebPage(int page, int attempt);
+  bool PrepareWebSearch(const TSearchAction& action, QString& problem);
+  void Refuse(const QString& problem);
   void PageArrived(quint64 generation, int attempt, TListingPage& page);
   void QueueDetails(const QByteArray& itemID);
   void SendDetails(bool all);
@@ -145,6 +167,13 @@ class TSearchSession : public QObject {
   std::unique_ptr<TSimpleItemList> FItems;
   std::unique_ptr<TSearchAction> FAction;
   std::unique_ptr<TBaseSearchRequest> FRequest;
+  // The attribute search's address and site, its page reader, the numbers
+  // its pages named (their detail answers add the listings).
+  QString FWebSearchAddress;
+  int FWebSiteID = -1;
+  std::unique_ptr<TWebResultReader> FWebReader;
+  TWebPageAddress FWebPageAddress;
+  QSet<QByteArray> FWebItemIDs;
   TFrameStatus FStatus;
   QString FRefusedReason;
   QStringList FWarnings;

@@ -25,6 +25,8 @@ struct TListingPage {
   int TotalItems = -1;
   std::vector<std::unique_ptr<TSimpleItem>> Items;  // in page order
   QStringList ItemErrors;                           // listings of the page that could not be read
+  // Listings a web result page names by number only, in page order.
+  QByteArrayList ItemIDs;
 };
 
 // The answer to one batch of item numbers asked for their details.
@@ -40,6 +42,15 @@ struct TListingDetails {
   QStringList ItemErrors;
 };
 
+// A web page of the marketplace (an attribute search's result page, a
+// category's listing page), as a listing source delivers it.
+struct TWebPage {
+  QString Address;      // the address asked for
+  bool Failed = false;  // no usable answer (transport or HTTP error): see Error
+  QString Error;
+  QByteArray Body;  // the bytes as they arrived (decompressed)
+};
+
 // Where listings come from: search pages, detail batches and the marketplace's
 // clock. A search session talks only to this, so another web service can sit
 // beside the Shopping API without the session or the windows changing.
@@ -51,6 +62,7 @@ class TListingSource {
   using TPageHandler = std::function<void(TListingPage& page)>;
   using TDetailsHandler = std::function<void(TListingDetails& details)>;
   using TTimeHandler = std::function<void(const QDateTime& now, const QString& error)>;
+  using TWebPageHandler = std::function<void(TWebPage& page)>;
 
   virtual ~TListingSource() = default;
 
@@ -60,6 +72,10 @@ class TListingSource {
   // Asks for the details of up to DetailBatchSize() listings of a site.
   virtual void FetchDetails(int siteID, const QByteArrayList& itemIDs, QObject* context,
                             TDetailsHandler handler) = 0;
+  // Asks for a web page of the marketplace, as a browser would (redirects
+  // followed, cookies kept); priority is the scheduler's (higher goes first).
+  virtual void FetchWebPage(const QString& address, int priority, QObject* context,
+                            TWebPageHandler handler) = 0;
   // Asks for the marketplace's current time (UTC).
   virtual void FetchTime(QObject* context, TTimeHandler handler) = 0;
   // Withdraws every call made for context: none of their handlers runs.

@@ -145,6 +145,29 @@ void TShoppingListingSource::ReadDetails(const QByteArray& body, TListingDetails
   }
 }
 
+void TShoppingListingSource::FetchWebPage(const QString& address, int priority, QObject* context,
+                                          TWebPageHandler handler) {
+  if (!FScheduler) throw EShopping(QStringLiteral("Es ist kein Scheduler eingerichtet."));
+  THTTPThreadData call;
+  call.URL = address;
+  call.OnPrepare = &THTTPThreadManager::ConfigureWebRequest;
+  call.OnDone = [address, handler = std::move(handler)](THTTPThread& worker) {
+    TWebPage page;
+    page.Address = address;
+    if (worker.Completed()) {
+      page.Body = worker.ResponseStream();
+    } else {
+      page.Failed = true;
+      page.Error = TransferError(worker);
+    }
+    handler(page);
+  };
+  call.KeepBinary = true;
+  call.Priority = quint8(qBound(1, priority, 3));
+  call.Owner = context;
+  FScheduler->Enqueue(std::move(call));
+}
+
 void TShoppingListingSource::FetchTime(QObject* context, TTimeHandler handler) {
   TTimeRequest request;
   Send(request.RequestXML(), request.GetHeaders(), kTimePriority, context,

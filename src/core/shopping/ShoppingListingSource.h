@@ -18,6 +18,8 @@ class TShoppingListingSource : public TListingSource {
                  TPageHandler handler) override;
   void FetchDetails(int siteID, const QByteArrayList& itemIDs, QObject* context,
                     TDetailsHandler handler) override;
+  void FetchWebPage(const QString& address, int priority, QObject* context,
+                    TWebPageHandler handler) override;
   void FetchTime(QObject* context, TTimeHandler handler) override;
   void CancelAll(QObject* context) override;
   int DetailBatchSize() const override;
