@@ -446,7 +446,8 @@ std::string Counter(int64_t page, int64_t pages) {
 }
 
 // A result list: the heading with the count, what goes above the list, the
-// counter, the rows of the page and the pager. A page past the last shows
+// rows of the page, then the counter and the pager below them (as on eBay:
+// a reader that cuts the page at the counter keeps exactly the results). A page past the last shows
 // the last page's counter and no rows, so a reader that went on too far
 // learns where the list ends.
 struct ListView {
@@ -467,8 +468,7 @@ WebPage ListPage(const Moment& m, const ListView& v) {
   const int64_t shown = std::min(v.page, pages);
   std::string c = "<div id=\"cbrt\"><h1 class=\"rsHdr\"><span class=\"rcnt\">" + Grouped(total) +
                   "</span> " + v.heading + "</h1></div>\n" + v.above + v.aside +
-                  "<div id=\"Results\">\n<div class=\"pager-top\">" + Counter(shown, pages) +
-                  "</div>\n";
+                  "<div id=\"Results\">\n";
   if (total == 0) {
     c += "<p id=\"noResults\" class=\"msg\">Keine Artikel gefunden.</p>\n";
   } else if (v.page > pages) {
@@ -484,7 +484,8 @@ WebPage ListPage(const Moment& m, const ListView& v) {
       c += Row(m, m.site->listings[v.matches[i]]);
     c += "</table>\n";
   }
-  c += Pager(v.page, pages, v.href) + "</div>\n";
+  c += "<div class=\"pager-bottom\">" + Counter(shown, pages) + "</div>\n" +
+       Pager(v.page, pages, v.href) + "</div>\n";
   WebPage page;
   page.html = Document(v.title, m.base, c, v.keywords, v.categoryId, m.site->site->id);
   return page;

@@ -7,6 +7,12 @@ namespace {
 
 // The element behind a node, kept in a cell role of its own.
 constexpr int kElementRole = TTreeModel::FirstFreeRole;
+// Whether the category has an attribute search form (a product finder).
+constexpr int kFinderRole = TTreeModel::FirstFreeRole + 1;
+
+bool IsTrue(const QString& text) {
+  return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 TDomNode ElementOf(const TTreeNode& node) {
   const QVariant value = node.CellData(0, kElementRole);
@@ -32,6 +38,7 @@ void TCategoryTreeModel::SetSite(int siteID, TCategories* categories) {
   Clear();
   FLoadedNodes = 0;
   FHasTree = false;
+  FSiteHasFinder = false;
   FProblem.clear();
   if (!categories) {
     FProblem = NoCategoriesText(siteID);
@@ -45,6 +52,7 @@ void TCategoryTreeModel::SetSite(int siteID, TCategories* categories) {
     return;
   }
   FHasTree = true;
+  FSiteHasFinder = IsTrue(categories->GetSiteRoot(siteID).Attribute("ProductFinderSupport"));
   LoadChildren(*Root());
 }
 
@@ -59,6 +67,7 @@ void TCategoryTreeModel::LoadChildren(TTreeNode& node) {
     const QByteArray id = child.Attribute("ID").toUtf8();
     n->SetData(id);
     n->SetCellData(0, kElementRole, QVariant::fromValue(quintptr(child.Handle())));
+    if (IsTrue(child.Attribute("HasProductFinder"))) n->SetCellData(0, kFinderRole, true);
     n->SetLazy(bool(child.FirstChildElement()));
     if (FDecorator) FDecorator(*this, *n, !FBoldCategory.isEmpty() && id == FBoldCategory);
     children.push_back(std::move(n));
@@ -69,6 +78,10 @@ void TCategoryTreeModel::LoadChildren(TTreeNode& node) {
 
 QByteArray TCategoryTreeModel::CategoryOf(const TTreeNode* node) {
   return node ? node->Data().toByteArray() : QByteArray();
+}
+
+bool TCategoryTreeModel::HasProductFinder(const TTreeNode* node) {
+  return node && node->CellData(0, kFinderRole).toBool();
 }
 
 TTreeNode* TCategoryTreeModel::NodeOfCategory(const QByteArray& categoryID, bool load) {

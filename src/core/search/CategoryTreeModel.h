@@ -35,6 +35,10 @@ class TCategoryTreeModel : public TTreeModel {
   // (made); without, none when a branch on the way is not made yet.
   TTreeNode* NodeOfCategory(const QByteArray& categoryID, bool load);
   static QByteArray CategoryOf(const TTreeNode* node);
+  // Whether the node's category has an attribute search form.
+  static bool HasProductFinder(const TTreeNode* node);
+  // Whether the site's tree says it has attribute search forms at all.
+  bool SiteHasProductFinder() const { return FSiteHasFinder; }
 
   // The category shown bold (the current search's); empty: none.
   void SetBoldCategory(const QByteArray& categoryID);
@@ -50,6 +54,7 @@ class TCategoryTreeModel : public TTreeModel {
   quint64 FGeneration = 0;
   int FSiteID = -1;
   bool FHasTree = false;
+  bool FSiteHasFinder = false;
   QString FProblem;
   QByteArray FBoldCategory;
   int FLoadedNodes = 0;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -652,6 +653,15 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   context.ThumbsBorderSize = config.ThumbsBorderSize;
   context.Scripts = {AppCore().Folders.CommonFolder, Maker_->Api().ApiBaseUrl(),
                      AppCore().Version.VersionString};
+  context.CacheFolder = AppCore().Folders.CacheFolder;
+  // Attribute searches read eBay's result pages with the server's patterns
+  // of the current log-on.
+  context.Settings.WebResultPatterns = [maker = QPointer<TMakerSteps>(Maker_)] {
+    if (!maker) return std::pair<QString, QString>();
+    return std::pair{maker->Api().GetValue(QStringLiteral("page_count_fetch")),
+                     maker->Api().GetValue(QStringLiteral("item_number_from_list_fetch"))};
+  };
+  context.Settings.WebPagePriority = AppCore().Config.ListPageRequestPriority;
   return context;
 }
 

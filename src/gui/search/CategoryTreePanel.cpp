@@ -38,8 +38,41 @@ const QIcon& SearchIcon() {
   return icon;
 }
 
-void Dress(TCategoryTreeModel&, TTreeNode& node, bool bold) {
-  node.SetCellData(0, Qt::DecorationRole, SearchIcon());
+// The attribute form icon of categories with a product finder: a small form
+// with check boxes; brighter while the mouse is over it.
+QPixmap AttributeIcon(bool hot) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = hot ? QColor(0xe6, 0x7e, 0x22) : QColor(0x6a, 0x1b, 0x9a);
+  p.setPen(QPen(ink, 1.2));
+  p.setBrush(hot ? QColor(0xff, 0xf3, 0xe0) : QColor(0xf3, 0xe5, 0xf5));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+  for (int row = 0; row < 3; ++row) {
+    const qreal y = 4 + row * 3.5;
+    p.drawRect(QRectF(4, y, 2.2, 2.2));
+    p.drawLine(QPointF(7.5, y + 1.1), QPointF(12, y + 1.1));
+  }
+  p.end();
+  return pixmap;
+}
+
+// A node's icons side by side: the search icon, then the attribute icon when
+// the category has a form (else nothing), so every row's text starts alike.
+QIcon NodeIcons(bool finder, bool hot) {
+  QPixmap pixmap(TCategoryTreePanel::kIconsWidth, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.drawPixmap(0, 0, SearchIcon().pixmap(16, 16));
+  if (finder) p.drawPixmap(TCategoryTreePanel::kAttributeIconLeft, 0, AttributeIcon(hot));
+  p.end();
+  return QIcon(pixmap);
+}
+
+void Dress(TTreeNode& node, bool bold, bool hot) {
+  node.SetCellData(0, Qt::DecorationRole,
+                   NodeIcons(TCategoryTreeModel::HasProductFinder(&node), hot));
   node.SetCellData(0, Qt::ToolTipRole,
                    QStringLiteral("%1 (%2)").arg(node.Text(), node.Data().toString()));
   if (bold) {
@@ -108,7 +141,12 @@ TCategoryTreePanel::TCategoryTreePanel(QWidget* parent)
     return category ? category->FormatPath() : QString();
   });
 
-  FModel->SetDecorator(&Dress);
+  CategoryTree->setIconSize(QSize(kIconsWidth, 16));
+  CategoryTree->viewport()->setMouseTracking(true);
+  FModel->SetDecorator([this](TCategoryTreeModel&, TTreeNode& node, bool bold) {
+    Dress(node, bold,
+          !FHotCategory.isEmpty() && TCategoryTreeModel::CategoryOf(&node) == FHotCategory);
+  });
   connect(CategoryTree, &QWidget::customContextMenuRequested, this,
           &TCategoryTreePanel::ShowContextMenu);
   connect(CategoryTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
@@ -185,25 +223,61 @@ void TCategoryTreePanel::ShowContextMenu(const QPoint& pos) {
   KatContextMenu->popup(CategoryTree->viewport()->mapToGlobal(pos));
 }
 
-bool TCategoryTreePanel::IsOnSearchIcon(const QPoint& pos) const {
+int TCategoryTreePanel::IconLeft(const QPoint& pos) const {
   const QModelIndex index = CategoryTree->indexAt(pos);
-  if (!index.isValid()) return false;
+  if (!index.isValid()) return -1;
+  // The decoration starts a few pixels into the cell (the style's margin).
   const QRect item = CategoryTree->visualRect(index);
-  const int iconWidth = CategoryTree->iconSize().isValid()
-                            ? CategoryTree->iconSize().width()
-                            : style()->pixelMetric(QStyle::PM_SmallIconSize);
-  return pos.x() >= item.left() && pos.x() < item.left() + iconWidth + 4;
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, CategoryTree) + 1;
+  return pos.x() - item.left() - margin;
+}
+
+bool TCategoryTreePanel::IsOnSearchIcon(const QPoint& pos) const {
+  const int x = IconLeft(pos);
+  return x >= -4 && x < 18;
+}
+
+QByteArray TCategoryTreePanel::AttributeCategoryAt(const QPoint& pos) const {
+  const int x = IconLeft(pos);
+  if (x < kAttributeIconLeft - 1 || x >= kAttributeIconLeft + 17) return QByteArray();
+  const TTreeNode* node = FModel->NodeFromIndex(CategoryTree->indexAt(pos));
+  return TCategoryTreeModel::HasProductFinder(node) ? TCategoryTreeModel::CategoryOf(node)
+                                                    : QByteArray();
+}
+
+void TCategoryTreePanel::SetHotCategory(const QByteArray& categoryID) {
+  if (categoryID == FHotCategory) return;
+  const QByteArray before = FHotCategory;
+  FHotCategory = categoryID;
+  for (const QByteArray& id : {before, categoryID}) {
+    TTreeNode* node = FModel->NodeOfCategory(id, false);
+    if (!node) continue;
+    FModel->SetCellData(node, 0, Qt::DecorationRole,
+                        NodeIcons(true, !FHotCategory.isEmpty() && id == FHotCategory));
+  }
+  CategoryTree->viewport()->setCursor(categoryID.isEmpty() ? Qt::ArrowCursor
+                                                           : Qt::PointingHandCursor);
 }
 
 bool TCategoryTreePanel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == CategoryTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint pos = mouse->position().toPoint();
-    if (mouse->button() == Qt::LeftButton && IsOnSearchIcon(pos)) {
-      const TTreeNode* node = FModel->NodeFromIndex(CategoryTree->indexAt(pos));
-      const QByteArray id = node ? node->Data().toByteArray() : QByteArray();
-      if (!id.isEmpty())
-        Q_EMIT SearchCategoryRequested(id, mouse->modifiers() & Qt::ControlModifier);
+  if (watched == CategoryTree->viewport()) {
+    if (event->type() == QEvent::MouseMove) {
+      SetHotCategory(AttributeCategoryAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
+    } else if (event->type() == QEvent::Leave) {
+      SetHotCategory(QByteArray());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint pos = mouse->position().toPoint();
+      if (mouse->button() == Qt::LeftButton) {
+        if (const QByteArray form = AttributeCategoryAt(pos); !form.isEmpty()) {
+          Q_EMIT AttributeFormRequested(form);
+        } else if (IsOnSearchIcon(pos)) {
+          const TTreeNode* node = FModel->NodeFromIndex(CategoryTree->indexAt(pos));
+          const QByteArray id = node ? node->Data().toByteArray() : QByteArray();
+          if (!id.isEmpty())
+            Q_EMIT SearchCategoryRequested(id, mouse->modifiers() & Qt::ControlModifier);
+        }
+      }
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -19,6 +19,11 @@ class TCategoryTreePanel : public QWidget {
  public:
   explicit TCategoryTreePanel(QWidget* parent = nullptr);
 
+  // The icons in front of a category: the search icon at 0, the attribute
+  // form icon (categories with a product finder) at kAttributeIconLeft.
+  static constexpr int kAttributeIconLeft = 20;
+  static constexpr int kIconsWidth = 36;
+
   // Shows the site's tree from the process-wide categories; without a tree
   // the panel is empty and Problem() says why.
   void SetSite(int siteID);
@@ -54,13 +59,21 @@ class TCategoryTreePanel : public QWidget {
   // The category search box's button (or Enter in the box).
   void FindCategoryRequested(const QString& text);
   void AddCategoryToSavedSearches(const QByteArray& categoryID);
+  // A category's attribute form icon was pressed.
+  void AttributeFormRequested(const QByteArray& categoryID);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ShowContextMenu(const QPoint& pos);
+  // Where pos lies from the start of its row's icons; -1 off the rows.
+  int IconLeft(const QPoint& pos) const;
   bool IsOnSearchIcon(const QPoint& pos) const;
+  // The category whose attribute form icon is at pos; empty when none is.
+  QByteArray AttributeCategoryAt(const QPoint& pos) const;
+  void SetHotCategory(const QByteArray& categoryID);
 
   TCategoryTreeModel* FModel;
+  QByteArray FHotCategory;  // the attribute icon under the mouse
 };

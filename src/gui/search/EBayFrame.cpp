@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +28,9 @@
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/TextList.h"
+#include "core/scrape/HTMLDocument.h"
+#include "core/search/AttributeForms.h"
+#include "core/search/CategoryTreeModel.h"
 #include "core/search/Gallery.h"
 #include "core/search/ItemListModel.h"
 #include "core/search/SearchAction.h"
@@ -32,6 +38,7 @@
 #include "core/shopping/AdvancedSearchRequest.h"
 #include "core/shopping/CategorySearchRequest.h"
 #include "core/shopping/Currency.h"
+#include "core/shopping/ListingSource.h"
 #include "core/shopping/SellerSearchRequest.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
@@ -40,6 +47,7 @@
 #include "gui/common/QuarnLibGui.h"
 #include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
+#include "gui/search/AttributePage.h"
 #include "gui/search/CategoryFinderForm.h"
 #include "gui/search/CategoryTreePanel.h"
 #include "gui/search/EBayFrameScript.h"
@@ -51,11 +59,18 @@
 #include "gui/search/ThumbHintWindow.h"
 
 TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
-    : QWidget(parent), FSiteID(context.DefaultSiteID), FSettingsFolder(context.SettingsFolder) {
+    : QWidget(parent),
+      FSiteID(context.DefaultSiteID),
+      FSource(context.Source),
+      FCacheFolder(context.CacheFolder),
+      FSettingsFolder(context.SettingsFolder) {
   setObjectName(QStringLiteral("EBayFrame"));
   if (!context.Source) throw std::invalid_argument("a search tab needs a listing source");
   FSession = std::make_unique<TSearchSession>(context.Source, context.Settings);
   FScripts = TTabScripts::Take(context.Scripts);
+  // Attribute searches read result pages at the attribute worker's addresses.
+  FSession->SetWebPageAddress(
+      [this](const QString& address, int page) { return FScripts->AttributeURL(address, page); });
   // The modules may open items of the tab and read its time.
   FScripts->Bind(QStringLiteral("EBayFrame"), new TEBayFrameScript(this, context.Scripts.Version));
 
@@ -401,6 +416,17 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   sellerPage->addWidget(SellerEdit);
   sellerPage->addStretch(1);
   SearchModePages->addTab(SearchModeSellerTabSheet, QStringLiteral("#SEARCH_MODE_SELLER"));
+
+  SearchModeAttributeTabSheet = new QWidget;
+  SearchModeAttributeTabSheet->setObjectName(QStringLiteral("SearchModeAttributeTabSheet"));
+  auto* attributePage = new QVBoxLayout(SearchModeAttributeTabSheet);
+  attributePage->setContentsMargins(0, 0, 0, 0);
+  FAttributePage = new TAttributePage(SearchModeAttributeTabSheet);
+  attributePage->addWidget(FAttributePage);
+  SearchModePages->addTab(SearchModeAttributeTabSheet, QStringLiteral("#SEARCH_MODE_ATTRIBUTE"));
+  connect(FAttributePage, &TAttributePage::Submitted, this, &TEBayFrame::AttributeFormSubmitted);
+  connect(FCategoryPanel, &TCategoryTreePanel::AttributeFormRequested, this,
+          &TEBayFrame::ShowAttributeForm);
   searchColumn->addWidget(SearchModePages, 1);
   FFilterPanel = new TFilterPanel;
   PanelStack->AddPanel(QStringLiteral("CategoryPanel"), QStringLiteral("#PANEL_CAT_CAPTION"),
@@ -424,12 +450,20 @@ void TEBayFrame::BuildSearchPage(QWidget* column) {
   ResetButton = new QPushButton(QStringLiteral("#SEARCH_RESET_CAPTION"));
   ResetButton->setObjectName(QStringLiteral("ResetButton"));
   ResetButton->setToolTip(QStringLiteral("#SEARCH_RESET_HINT"));
+  AddSearchToSearchFavoritesButton = new QToolButton;
+  AddSearchToSearchFavoritesButton->setObjectName(
+      QStringLiteral("AddSearchToSearchFavoritesButton"));
+  AddSearchToSearchFavoritesButton->setToolTip(QStringLiteral("#ADD_SEARCH2SEARCH_FAVORITES"));
+  AddSearchToSearchFavoritesButton->setText(QStringLiteral("+"));
   buttons->addWidget(SearchButton, 1);
   buttons->addWidget(ResetButton);
+  buttons->addWidget(AddSearchToSearchFavoritesButton);
   searchColumn->addLayout(buttons);
   connect(SearchButton, &QPushButton::clicked, this,
           [this] { SearchButtonClick(QGuiApplication::queryKeyboardModifiers()); });
   connect(ResetButton, &QPushButton::clicked, this, &TEBayFrame::ResetSearchPage);
+  connect(AddSearchToSearchFavoritesButton, &QToolButton::clicked, this,
+          &TEBayFrame::AddSearchToSavedSearches);
   // Enter in the query or seller field presses the search button.
   STDQueryEdit->installEventFilter(this);
   SellerEdit->installEventFilter(this);
@@ -442,6 +476,9 @@ void TEBayFrame::SiteChanged() {
       TCurrency::CurrencySymbol(TCurrency::SiteCurrency(FSiteID)));
   FCategoryPanel->SetSite(FSiteID);
   FCategoryPanel->SetBoldCategory(ActionCategory());
+  // Attribute forms only where the site has them.
+  const bool finder = FCategoryPanel->Model()->SiteHasProductFinder();
+  SearchModePages->setTabVisible(SearchModePages->indexOf(SearchModeAttributeTabSheet), finder);
   // Without categories the tab still searches; the status bar says why the tree is empty.
   if (!FCategoryPanel->HasCategories()) Status().StatusText = FCategoryPanel->Problem();
 }
@@ -463,6 +500,10 @@ bool TEBayFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TEBayFrame::ResetSearchPage() {
+  if (AttributePageShown()) {
+    FAttributePage->ResetForm();
+    return;
+  }
   STDQueryEdit->setEditText(QString());
   STDSearchDescriptionCheck->setChecked(false);
   STDSearchInKatCheck->setChecked(false);
@@ -571,6 +612,10 @@ std::unique_ptr<TSearchAction> TEBayFrame::BuildSearchAction() {
 }
 
 void TEBayFrame::SearchButtonClick(Qt::KeyboardModifiers modifiers) {
+  if (AttributePageShown()) {
+    FAttributePage->SubmitForm(false, modifiers);
+    return;
+  }
   STDOptionsTree->EndEdit();  // what is being typed counts
   std::unique_ptr<TSearchAction> action = BuildSearchAction();
   if ((modifiers & Qt::ControlModifier) && Host.RunInNewTab)
@@ -716,12 +761,131 @@ void TEBayFrame::ClearResults() {
   SequencePanel->setVisible(false);
 }
 
+void TEBayFrame::ShowScriptError(const QString& message) {
+  qWarning("A script module failed: %s", qPrintable(message));
+  if (Host.ShowScriptError) Host.ShowScriptError(message);
+}
+
 QString TEBayFrame::ItemAddress(const QByteArray& itemID) {
   try {
     return FScripts->SiteViewItemURL(FSiteID, QString::fromLatin1(itemID));
   } catch (const EScriptError& e) {
-    if (Host.ShowScriptError) Host.ShowScriptError(e.Message());
+    ShowScriptError(e.Message());
     return QString();
+  }
+}
+
+// ---- attribute searches ----------------------------------------------------
+
+bool TEBayFrame::AttributePageShown() const {
+  return SearchModePages->currentWidget() == SearchModeAttributeTabSheet &&
+         SearchModePages->isTabVisible(SearchModePages->indexOf(SearchModeAttributeTabSheet));
+}
+
+void TEBayFrame::AddSearchToSavedSearches() {
+  if (AttributePageShown()) {
+    FAttributePage->SubmitForm(true, QGuiApplication::queryKeyboardModifiers());
+    return;
+  }
+  STDOptionsTree->EndEdit();
+  if (Host.AddToSavedSearches) Host.AddToSavedSearches(*BuildSearchAction());
+}
+
+void TEBayFrame::ShowAttributeForm(const QByteArray& categoryID) {
+  SearchModePages->setCurrentWidget(SearchModeAttributeTabSheet);
+  if (TCollapsiblePanel* panel = PanelStack->Panel(QStringLiteral("SearchPanel")))
+    panel->SetMinimized(false);
+  const QString failed = Translate(QStringLiteral("ATTRIBUTES_CREATING_FAILED"));
+  const QString file = AttributeForms::CacheFile(FCacheFolder, QString::fromLatin1(categoryID));
+  FFormCategory = categoryID;
+  if (file.isEmpty()) {
+    FAttributePage->ShowMessage(failed);
+    return;
+  }
+  // Made earlier in this run: shown without asking any module.
+  if (QFile::exists(file) && FAttributePage->ShowFormFile(file)) return;
+  QString address;
+  try {
+    address = FScripts->SiteCategoryListingURL(FSiteID, QString::fromLatin1(categoryID));
+  } catch (const EScriptError& e) {
+    ShowScriptError(e.Message());
+  }
+  if (address.trimmed().isEmpty()) {
+    FAttributePage->ShowMessage(failed);
+    return;
+  }
+  FAttributePage->ShowMessage(Translate(QStringLiteral("ATTRIBUTES_CREATING")));
+  try {
+    // The attribute page owns the call: cancelling the search leaves it be.
+    FSource->FetchWebPage(address, 1, FAttributePage, [this, categoryID, file](TWebPage& page) {
+      AttributeFormReady(categoryID, file, page);
+    });
+  } catch (const std::exception& e) {
+    qWarning("The attribute form cannot be fetched: %s", e.what());
+    FAttributePage->ShowMessage(failed);
+  }
+}
+
+void TEBayFrame::AttributeFormReady(const QByteArray& categoryID, const QString& file,
+                                    TWebPage& page) {
+  // Another category's form was asked for meanwhile: this one is kept for later.
+  const bool shown = categoryID == FFormCategory;
+  const QString failed = Translate(QStringLiteral("ATTRIBUTES_CREATING_FAILED"));
+  QString html;
+  if (!page.Failed) {
+    try {
+      html = FScripts->AttributeHTML(QString::fromUtf8(page.Body));
+    } catch (const EScriptError& e) {
+      if (shown) ShowScriptError(e.Message());
+    }
+  } else {
+    qWarning("The listing page of category %s did not arrive: %s", categoryID.constData(),
+             qPrintable(page.Error));
+  }
+  // The embedded page takes up to 2 MB of text; a form is a few kilobytes.
+  if (html.trimmed().isEmpty() || html.size() > kMaxAttributeFormChars) {
+    if (shown) FAttributePage->ShowMessage(failed);
+    return;
+  }
+  QString error;
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  if (!AttributeForms::WriteForm(file, html, &error))
+    qWarning("The attribute form cannot be kept in %s: %s", qPrintable(file), qPrintable(error));
+  if (shown) FAttributePage->ShowForm(html, file);
+}
+
+void TEBayFrame::AttributeFormSubmitted(const QString& address,
+                                        std::shared_ptr<THTMLDocument> document, bool forSaving,
+                                        Qt::KeyboardModifiers modifiers) {
+  // The chosen attributes, described by the attribute worker over the form
+  // as the user filled it in.
+  auto engine = std::make_shared<THTSQL>();
+  engine->AttachDocument(document);
+  QString caption;
+  try {
+    caption = FScripts->AttributeDescription(engine);
+  } catch (const EScriptError& e) {
+    ShowScriptError(e.Message());
+    return;  // the user action ends here
+  }
+  // Without a description the form's title (its category) names the search.
+  QString title;
+  if (document) {
+    for (const TDomNode& element : document->Elements()) {
+      if (element.HasLocalName("title")) {
+        title = element.Text().simplified();
+        break;
+      }
+    }
+  }
+  const std::unique_ptr<TSearchAction> action =
+      AttributeForms::MakeAction(FSiteID, address, caption, title);
+  if (forSaving) {
+    if (Host.AddToSavedSearches) Host.AddToSavedSearches(*action);
+  } else if ((modifiers & Qt::ControlModifier) && Host.RunInNewTab) {
+    Host.RunInNewTab(*action);
+  } else {
+    RunSearchAction(*action, modifiers);
   }
 }
 

@@ -33,6 +33,9 @@ class TPanelStack;
 class TGalleryView;
 class TThumbList;
 class THTTPImageWrapper;
+class THTMLDocument;
+class TAttributePage;
+struct TWebPage;
 
 // A search tab. The main window holds several in its tab strip; each owns its
 // inputs, its search session and its result list. It turns the inputs into a
@@ -59,8 +62,13 @@ class TEBayFrame : public QWidget {
     int ThumbsBorderSize = 2;
     // The script modules (no folder: the tab has none).
     TTabScripts::TSettings Scripts;
+    // Where this run keeps its attribute forms (with a trailing "/").
+    QString CacheFolder;
   };
 
+  // The longest attribute form the attribute page shows (the embedded page
+  // takes up to 2 MB of text at once).
+  static constexpr int kMaxAttributeFormChars = 1'000'000;
   // Input histories are kept to this many entries.
   static constexpr int kHistoryLimit = 100;
 
@@ -127,6 +135,16 @@ class TEBayFrame : public QWidget {
   void SearchCategory(const QByteArray& categoryID, bool newTab = false);
   // Opens the category tree at the category; false when the site has no such one.
   bool SelectCategory(const QByteArray& categoryID);
+  // Shows a category's attribute search form on the attribute page: the
+  // run's cached form, or one the attribute worker makes from the category's
+  // listing page (fetched now).
+  void ShowAttributeForm(const QByteArray& categoryID);
+  TAttributePage* AttributePage() const { return FAttributePage; }
+  // Whether the attribute page is the search page in front.
+  bool AttributePageShown() const;
+  // The add-to-saved-searches button: the search of the inputs, or the
+  // attribute form's (submitted for saving) when the attribute page is shown.
+  void AddSearchToSavedSearches();
   // Opens the category finder for this tab (the category search box's button).
   void FindCategory();
   TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
@@ -180,6 +198,8 @@ class TEBayFrame : public QWidget {
   QTabWidget* SearchModePages;
   QWidget* SearchModeDefaultTabSheet;
   QWidget* SearchModeSellerTabSheet;
+  QWidget* SearchModeAttributeTabSheet;
+  QToolButton* AddSearchToSearchFavoritesButton;
   QComboBox* STDQueryEdit;
   QCheckBox* STDSearchDescriptionCheck;
   QCheckBox* STDSearchInKatCheck;
@@ -231,6 +251,10 @@ class TEBayFrame : public QWidget {
   void ResetSearchPage();
   void SiteChanged();
   QByteArray ActionCategory() const;
+  void AttributeFormReady(const QByteArray& categoryID, const QString& file, TWebPage& page);
+  void AttributeFormSubmitted(const QString& address, std::shared_ptr<THTMLDocument> document,
+                              bool forSaving, Qt::KeyboardModifiers modifiers);
+  void ShowScriptError(const QString& message);
 
   std::unique_ptr<TSearchSession> FSession;
   TItemListFrame* FListView = nullptr;
@@ -243,6 +267,10 @@ class TEBayFrame : public QWidget {
   TGalleryColumnWidths FGalleryWidths;
   int FSiteID = 77;
   std::unique_ptr<TTabScripts> FScripts;
+  std::shared_ptr<TListingSource> FSource;
+  QString FCacheFolder;
+  TAttributePage* FAttributePage = nullptr;
+  QByteArray FFormCategory;  // the category whose form the attribute page is to show
   QString FSettingsFolder;
   bool FGalleryEnabled = true;
   bool FBusy = false;
