@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/app/AppCore.h"
+#include "core/app/TerminationSignals.h"
 #include "core/app/VersionInfo.h"
 #include "gui/app/NagScreen.h"
 #include "gui/app/QuarnApplication.h"
@@ -120,8 +121,13 @@ int main(int argc, char** argv) {
   }
   QObject::connect(&guard, &TSingleInstanceGuard::RaiseRequested, window.get(),
                    &TQuarnMainForm::BringToFront);
+  // Asked to end from outside (kill, logout, Ctrl+C, the terminal gone) or by
+  // the desktop session: the same close-down as closing the window, then out.
+  TTerminationSignals terminations;
+  window->EndOnRequest(terminations);
   nag.reset();
   window->show();
+  qInfo("Quarn %s is running", qPrintable(AppCore().Version.DisplayedVersion()));
 
   // For screenshots and smoke tests: QUARN_QUIT_AFTER_MS closes the window,
   // after saving a picture of it to QUARN_SCREENSHOT when that is set.

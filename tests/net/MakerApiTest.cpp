@@ -198,7 +198,7 @@ class MakerServerFixture : public ::testing::Test {
 TEST_F(MakerServerFixture, ModulesAreFetchedOnlyWhenTheirChecksumDiffersAndKeptWhenABadOneComes) {
   THTTPThreadManager scheduler(0);
   TMakerApi api(scheduler, Server.Url("/"));
-  api.CommonFolder = Dir.path() + QLatin1Char('/');
+  api.ModulesFolder = Dir.path() + QLatin1Char('/');
   QStringList statuses, errors;
   api.OnStatus = [&](const QString& text) { statuses << text; };
   api.ShowError = [&](const QString& text) { errors << text; };

@@ -63,13 +63,11 @@ void TStartupSequence::BuildSteps() {
   FSequence.AddAction(8, [this, &core] {
     const QString temp =
         FOptions.TempFolder.isEmpty() ? QuarnLib::TempFolder() : FOptions.TempFolder;
-    core.Folders.CacheFolder = TFolders::CacheFolderIn(temp);
-    QDir().mkpath(core.Folders.CacheFolder);
+    core.Folders = TFolders::Locate(FOptions.ProgramFolder, temp, FOptions.DataFolder);
   });
   FSequence.AddAction(9, [this, &core] {
-    const QString cache = core.Folders.CacheFolder;
-    core.Folders = TFolders::Build(FOptions.ProgramFolder, QString());
-    core.Folders.CacheFolder = cache;
+    // Made now, so the first-run wizard can write; told once the language is there.
+    FFolderProblems = core.Folders.Prepare();
   });
   FSequence.AddAction(10, [&core] {
     core.DefaultConfig = TConfigTable::Defaults(core.Folders.SfxFolder);

@@ -153,7 +153,7 @@ bool TMakerApi::DownloadModule(const QString& name, THTTPDownload& download) {
     return false;
   }
   QString error;
-  if (!AtomicFile::Write(CommonFolder + name + QStringLiteral(".mod"), download.Body(), &error)) {
+  if (!AtomicFile::Write(ModulesFolder + name + QStringLiteral(".mod"), download.Body(), &error)) {
     qWarning("Module %s: %s", qPrintable(name), qPrintable(error));
     return false;
   }
@@ -163,7 +163,7 @@ bool TMakerApi::DownloadModule(const QString& name, THTTPDownload& download) {
 void TMakerApi::DownloadModules() {
   std::unique_ptr<THTTPDownload> download;
   for (const QString& name : ModuleNames()) {
-    const QString file = CommonFolder + name + QStringLiteral(".mod");
+    const QString file = ModulesFolder + name + QStringLiteral(".mod");
     const QString hash = GetValue(QStringLiteral("mod_") + name + QStringLiteral("_hash"));
     QFile existing(file);
     if (existing.open(QIODevice::ReadOnly)) {

@@ -44,8 +44,9 @@ class TMakerApi : public QObject {
   TMakerApi(THTTPThreadManager& scheduler, QString apiBaseUrl, QObject* parent = nullptr);
 
   TIdentity Identity;
-  // Where the modules live (the common folder, ending in "/").
-  QString CommonFolder;
+  // Where the modules are kept (ending in "/"): the common folder of a
+  // program folder, the user's data folder of an installed program.
+  QString ModulesFolder;
 
   // --- hooks (unset: nothing is shown; questions answer No) ---
   std::function<void(const QString& text)> OnStatus;

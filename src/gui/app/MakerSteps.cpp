@@ -53,7 +53,7 @@ void TMakerSteps::LogOn() {
   FApi->Identity = {core.Version.VersionString, core.Version.VersionNumber(), core.Config.Token,
                     core.Config.EBayUserName,   core.Config.DefaultSiteID,    core.LocalCatVersion,
                     core.ModuleUserAgent};
-  FApi->CommonFolder = core.Folders.CommonFolder;
+  FApi->ModulesFolder = core.Folders.ModulesFolder;
   FApi->ShowInformation = [this](const QString& text) {
     if (Dialogs.Information) Dialogs.Information(text);
   };

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QSessionManager>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -26,6 +27,7 @@
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/CloseDownSequence.h"
+#include "core/app/TerminationSignals.h"
 #include "core/app/FormatText.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/StartupSequence.h"
@@ -113,6 +115,9 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   Maker_->Dialogs.RunWizard = [this] { return RunWizard(); };
   OpenDownloadedFile = [](const QString& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  };
+  WarnUser = [this](const QString& text) {
+    QMessageBox::warning(isVisible() ? this : nullptr, QStringLiteral("Quarn"), text);
   };
   // A close-down before this one (of an earlier window) closed the picture cache.
   HTTPImageWrapper().Open();
@@ -392,23 +397,50 @@ void TQuarnMainForm::CloseDown(bool interactive) {
         SaveSessionTabs();
         AppCore().Network = NetworkSettings::Read();
       }));
-  close.AddAction(
-      4, guarded("write the listed items", [this] {
-        QString error;
-        if (!ListedItemIDs.Save(
-                AppCore().Folders.SettingsFolder + QStringLiteral("ListedItems.txt"), &error))
-          qWarning("Could not write the listed items: %s", qPrintable(error));
-      }));
-  close.AddAction(
-      5, guarded("write the lists", [this, interactive] { SaveCriticalData(interactive); }));
+  CloseDownFailures_.clear();
+  close.AddAction(4, guarded("write the listed items", [this] {
+                    QString error;
+                    const QString file =
+                        AppCore().Folders.SettingsFolder + QStringLiteral("ListedItems.txt");
+                    if (!ListedItemIDs.Save(file, &error)) {
+                      qWarning("Could not write the listed items: %s", qPrintable(error));
+                      CloseDownFailures_ << file + QStringLiteral(": ") + error;
+                    }
+                  }));
+  close.AddAction(5, guarded("write the lists", [this, interactive] {
+                    CloseDownFailures_ << SaveCriticalData(interactive);
+                  }));
   close.AddAction(7, guarded("log off", [this] { Maker_->LogOff(); }));
   try {
-    if (!close.Run() && !close.ErrorMessage().isEmpty())
+    if (!close.Run() && !close.ErrorMessage().isEmpty()) {
       qWarning("Could not write the settings: %s", qPrintable(close.ErrorMessage()));
+      CloseDownFailures_.prepend(AppCore().Folders.PrefsFile + QStringLiteral(": ") +
+                                 close.ErrorMessage());
+    }
   } catch (...) {
     qCritical("Could not write the settings: %s",
               qPrintable(TQuarnApplication::CurrentExceptionText()));
+    CloseDownFailures_ << TQuarnApplication::CurrentExceptionText();
   }
+  // Nothing is lost without a word: the user hears what could not be kept.
+  if (!CloseDownFailures_.isEmpty()) {
+    const QString text = Translate(QStringLiteral("MSG_SETTINGS_NOT_SAVED")) +
+                         QStringLiteral("\n\n") + CloseDownFailures_.join(QLatin1Char('\n'));
+    qCritical("%s", qPrintable(text));
+    if (interactive && WarnUser) WarnUser(text);
+  }
+}
+
+void TQuarnMainForm::EndOnRequest(TTerminationSignals& signals) {
+  const auto endNow = [this] {
+    CloseDownNow();
+    QApplication::quit();
+  };
+  connect(&signals, &TTerminationSignals::Requested, this, [endNow](int number) {
+    qInfo("Quarn ends on signal %d", number);
+    endNow();
+  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [endNow](QSessionManager&) { endNow(); });
 }
 
 QString TQuarnMainForm::BuildCaption() {
@@ -425,6 +457,11 @@ QString TQuarnMainForm::ShortCaption(const QString& caption) {
 void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
   seq.OnStatus = [this](const QString& text) {
     if (Nag_) Nag_->SetBootStatus(text);
+  };
+  seq.OnFolderProblems = [this](const QString& text) {
+    if (Nag_) Nag_->hide();
+    if (WarnUser) WarnUser(text);
+    if (Nag_) Nag_->show();
   };
   seq.OnXmlMissing = [] {
     QMessageBox::critical(nullptr, QStringLiteral("Quarn"),
@@ -447,7 +484,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
                                  : QStringLiteral("de");
     InitCountryList(folders.CommonFolder + QStringLiteral("CountryList.xml"), language);
     InitCategories(folders.SiteDataFolder + QStringLiteral("Categories.xml"),
-                   folders.SiteDataFolder);
+                   folders.FragmentFolder);
     // The result lists group by the real category paths from now on.
     CategoryLookup_ = std::make_unique<TCategoryTreeLookup>(*Categories());
     TCategoryLookup::SetCurrent(CategoryLookup_.get());
@@ -532,7 +569,7 @@ void TQuarnMainForm::StartUpdate() {
   window.show();
   window.move(screen()->availableGeometry().center() - window.rect().center());
   const QString file = window.Download({api.UpdateFile(), api.LatestVersion(), api.UpdateFileSize(),
-                                        api.UpdateFileMd5(), AppCore().Folders.ProgramFolder},
+                                        api.UpdateFileMd5(), AppCore().Folders.UpdateFolder},
                                        HTTPThreadManager());
   window.close();
   const TMakerSteps::TDialogs& dialogs = Maker_->Dialogs;
@@ -597,12 +634,18 @@ void TQuarnMainForm::RecordViewed(const TSimpleItem& item) {
   ViewedItems.RecordViewed(item);
 }
 
-void TQuarnMainForm::SaveCriticalData(bool askToClear) {
+QStringList TQuarnMainForm::SaveCriticalData(bool askToClear) {
   const QString folder = AppCore().Folders.SettingsFolder;
+  QStringList failures;
+  const auto failed = [&failures](const QString& file, const QString& error) {
+    qWarning("Could not write %s: %s", qPrintable(file), qPrintable(error));
+    failures << file + QStringLiteral(": ") + error;
+  };
   QString error;
-  if (!SearchHistory.SaveToFile(folder + QStringLiteral("SearchHistory.xml"), &error))
-    qWarning("Could not write the search history: %s", qPrintable(error));
-  if (Favorites_) Favorites_->SaveFavorites(folder + QStringLiteral("FavoriteItems.txt"));
+  const QString history = folder + QStringLiteral("SearchHistory.xml");
+  if (!SearchHistory.SaveToFile(history, &error)) failed(history, error);
+  const QString watched = folder + QStringLiteral("FavoriteItems.txt");
+  if (Favorites_ && !Favorites_->SaveFavorites(watched, &error)) failed(watched, error);
   const int ended = ViewedItems.CountEndedViewed();
   if (askToClear && ended >= 50 &&
       QMessageBox::question(
@@ -611,7 +654,8 @@ void TQuarnMainForm::SaveCriticalData(bool askToClear) {
           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
     ViewedItems.ClearEndedViewed();
   if (!SearchFavorites.SaveSearchFavorites(folder, &error))
-    qWarning("Could not write the saved searches: %s", qPrintable(error));
+    failed(folder + QStringLiteral("SearchFavorites.xml"), error);
+  return failures;
 }
 
 // ---- search tabs -----------------------------------------------------------
@@ -651,7 +695,7 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   context.ThumbSizes = {config.TinyThumbWidth, config.TinyThumbHeight, config.BigThumbWidth,
                         config.BigThumbHeight};
   context.ThumbsBorderSize = config.ThumbsBorderSize;
-  context.Scripts = {AppCore().Folders.CommonFolder, Maker_->Api().ApiBaseUrl(),
+  context.Scripts = {AppCore().Folders.ModulesFolder, Maker_->Api().ApiBaseUrl(),
                      AppCore().Version.VersionString};
   context.CacheFolder = AppCore().Folders.CacheFolder;
   // Attribute searches read eBay's result pages with the server's patterns

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class QSystemTrayIcon;
+class TTerminationSignals;
 class TAlertWindow;
 class TCategoryTreeLookup;
 class TEBayFrame;
@@ -105,8 +106,9 @@ class TQuarnMainForm : public QMainWindow {
   TViewedItems ViewedItems;
 
   // Writes the history, the watch list and the saved searches; at close it may
-  // first offer to forget ended viewed listings.
-  void SaveCriticalData(bool askToClear);
+  // first offer to forget ended viewed listings. The files that could not be
+  // written, with why.
+  QStringList SaveCriticalData(bool askToClear);
 
   // The regions, by their component names.
   QWidget* TopPanel;
@@ -172,6 +174,17 @@ class TQuarnMainForm : public QMainWindow {
   // The update window opens the downloaded file with this (default: the
   // desktop's handler); tests replace it.
   std::function<bool(const QString& file)> OpenDownloadedFile;
+  // Warns the user (folders that cannot be written, files that could not be
+  // kept at the close); default: a message box. Tests replace it.
+  std::function<void(const QString& text)> WarnUser;
+  // Runs the close-down now, without asking anything (a signal, the desktop
+  // session ending); later closes do nothing more.
+  void CloseDownNow() { CloseDown(false); }
+  // A request to end from outside (a termination signal) or from the desktop
+  // session (commit data) runs the close-down and ends the event loop.
+  void EndOnRequest(TTerminationSignals& signals);
+  // What the last close-down could not write (empty: everything was kept).
+  const QStringList& CloseDownFailures() const { return CloseDownFailures_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -213,6 +226,7 @@ class TQuarnMainForm : public QMainWindow {
   QRect NormalBounds_;
   bool FullScreen_ = false;
   bool ClosedDown_ = false;
+  QStringList CloseDownFailures_;
   bool SideBarShown_ = false;
   Qt::WindowStates StateBeforeFullScreen_;
   QPointer<TEBayFrame> ShownTab_;

@@ -337,11 +337,12 @@ void TFavoritenFrame::LoadFavorites(const QString& fileName) {
   FavoriteDirsTree->expandAll();
 }
 
-bool TFavoritenFrame::SaveFavorites(const QString& fileName) {
-  QString error;
+bool TFavoritenFrame::SaveFavorites(const QString& fileName, QString* error) {
+  QString why;
   const bool hasRows = FListView->Model()->ShownCount() > 0;
-  if (FSession->SaveFavorites(fileName, hasRows, &error)) return true;
-  qWarning("Could not write the watch list: %s", qPrintable(error));
+  if (FSession->SaveFavorites(fileName, hasRows, &why)) return true;
+  qWarning("Could not write the watch list: %s", qPrintable(why));
+  if (error) *error = why;
   return false;
 }
 

@@ -73,7 +73,7 @@ class TFavoritenFrame : public QWidget {
   std::optional<QString> EditComment(const QByteArray& itemID);
   void ApplyFolderFilter();
   void LoadFavorites(const QString& fileName);
-  bool SaveFavorites(const QString& fileName);
+  bool SaveFavorites(const QString& fileName, QString* error = nullptr);
   void SaveState(const QString& fileName);
   void LoadState(const QString& fileName);
 
