@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
 
 #include <QAction>
 #include <QComboBox>
@@ -94,19 +100,58 @@ TEST(WidgetHelpers, MouseOverControlIncludesTheEdges) {
 }
 
 TEST(SingleInstanceGuard, SecondInstanceIsTurnedAwayAndTheFirstIsRaised) {
-  QTemporaryDir dir;
-  TSingleInstanceGuard first(dir.path());
+  QTemporaryDir dir, runtime;
+  TSingleInstanceGuard first(dir.path(), nullptr, runtime.path());
   ASSERT_TRUE(first.Acquire());
   int raised = 0;
   QObject::connect(&first, &TSingleInstanceGuard::RaiseRequested, [&] { ++raised; });
-  TSingleInstanceGuard second(dir.path());
+  TSingleInstanceGuard second(dir.path(), nullptr, runtime.path());
   EXPECT_FALSE(second.Acquire());
   for (int i = 0; i < 50 && raised == 0; ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(raised, 1);
   QTemporaryDir other;  // another installation runs on its own
-  TSingleInstanceGuard elsewhere(other.path());
+  TSingleInstanceGuard elsewhere(other.path(), nullptr, runtime.path());
   EXPECT_TRUE(elsewhere.Acquire());
+  EXPECT_TRUE(first.LockPath().contains(QString::number(::getuid()))) << "the guard is the user's";
+}
+
+// Not a test of its own: the instance that the next test kills. It runs only
+// when that test starts it, with the folders in the environment.
+TEST(SingleInstanceGuard, HeldUntilKilled) {
+  const QString program = qEnvironmentVariable("QUARN_GUARD_PROGRAM");
+  if (program.isEmpty()) GTEST_SKIP() << "started by the stale-guard test only";
+  TSingleInstanceGuard guard(program, nullptr, qEnvironmentVariable("QUARN_GUARD_RUNTIME"));
+  ASSERT_TRUE(guard.Acquire());
+  std::puts("holding");
+  std::fflush(stdout);
+  QThread::sleep(60);
+}
+
+TEST(SingleInstanceGuard, AGuardLeftByAKilledInstanceDoesNotBlockTheNextStart) {
+  QTemporaryDir dir, runtime;
+  QProcess holder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QUARN_GUARD_PROGRAM"), dir.path());
+  env.insert(QStringLiteral("QUARN_GUARD_RUNTIME"), runtime.path());
+  holder.setProcessEnvironment(env);
+  holder.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=SingleInstanceGuard.HeldUntilKilled")});
+  ASSERT_TRUE(holder.waitForStarted());
+  QByteArray output;
+  while (!output.contains("holding") && holder.waitForReadyRead(10000))
+    output += holder.readAllStandardOutput();
+  ASSERT_TRUE(output.contains("holding")) << output.constData();
+  EXPECT_FALSE(TSingleInstanceGuard(dir.path(), nullptr, runtime.path()).Acquire())
+      << "the other instance runs";
+  // Killed: its lock and its socket stay behind.
+  ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+  ASSERT_TRUE(holder.waitForFinished());
+  TSingleInstanceGuard next(dir.path(), nullptr, runtime.path());
+  ASSERT_TRUE(QFile::exists(next.LockPath()));
+  EXPECT_TRUE(next.Acquire()) << "a stale guard blocked the start";
+  EXPECT_FALSE(TSingleInstanceGuard(dir.path(), nullptr, runtime.path()).Acquire())
+      << "and it guards again";
 }
 
 }  // namespace
