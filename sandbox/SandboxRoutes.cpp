@@ -41,8 +41,10 @@ void SandboxServer::Routes() {
 
   server_.set_pre_routing_handler([this](const Request& req, Response& res) {
     ++total_;
-    // Runs before the body is read: compressed request bodies are refused
-    // outright, so nobody can hand the server a decompression bomb.
+    // Runs before the body is read: a body whose end is unclear is refused,
+    // and so are compressed ones, so nobody can hand the server a
+    // decompression bomb.
+    if (HttpServer::RefuseUnclearLength(req, res)) return httplib::Server::HandlerResponse::Handled;
     std::string coding = TextUtil::Lower(TextUtil::Trim(req.get_header_value("Content-Encoding")));
     if (!coding.empty() && coding != "identity") {
       res.status = 415;
@@ -56,6 +58,9 @@ void SandboxServer::Routes() {
     res.set_content("Internal error.\n", "text/plain");
   });
   server_.set_error_handler([](const Request&, Response& res) {
+    // A body without a Content-Length cut at the limit: answered as one
+    // with a Content-Length past it.
+    if (HttpServer::BodyOverLimit()) res.status = 413;
     // A maker's server down for maintenance (Retry-After) sends no body at all.
     if (res.body.empty() && !res.content_length_ && !res.has_header("Retry-After")) {
       res.set_content(std::to_string(res.status) + "\n", "text/plain");

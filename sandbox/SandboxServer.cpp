@@ -1,13 +1,22 @@
 #include "SandboxServer.h"
 
+#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <thread>
 
 #include "Compression.h"
@@ -27,7 +36,271 @@ std::string ExecutableDir() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+std::vector<std::string> ListItems(std::string_view line) {
+  std::vector<std::string> items;
+  while (!line.empty()) {
+    size_t comma = std::min(line.find(','), line.size());
+    items.push_back(TextUtil::Trim(line.substr(0, comma)));
+    line.remove_prefix(std::min(comma + 1, line.size()));
+  }
+  return items;
+}
+
+// The status that refuses a request whose body length is unclear (see
+// HttpServer::RefuseUnclearLength), 0 when it is clear.
+int UnclearLength(const httplib::Request& req, const char*& why) {
+  for (const auto& header : req.headers) {
+    if (header.first.find_first_of(" \t") != std::string::npos) {
+      why = "White space between a header name and its colon.";
+      return 400;
+    }
+  }
+  // Every Content-Length, on its own line or in a list, the same number.
+  std::string length;
+  const size_t lengths = req.get_header_value_count("Content-Length");
+  for (size_t i = 0; i < lengths; ++i) {
+    for (std::string item : ListItems(req.get_header_value("Content-Length", i))) {
+      if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) {
+        why = "Malformed Content-Length.";
+        return 400;
+      }
+      item.erase(0, std::min(item.find_first_not_of('0'), item.size() - 1));
+      if (!length.empty() && item != length) {
+        why = "Conflicting Content-Length values.";
+        return 400;
+      }
+      length = item;
+    }
+  }
+  const size_t codings = req.get_header_value_count("Transfer-Encoding");
+  if (codings == 0) return 0;
+  if (lengths > 0) {
+    why = "Content-Length together with Transfer-Encoding.";
+    return 400;
+  }
+  if (req.version == "HTTP/1.0") {
+    why = "Transfer-Encoding in an HTTP/1.0 request.";
+    return 400;
+  }
+  // What the library reads as chunked: one line, "chunked".
+  if (codings == 1 &&
+      TextUtil::EqualsNoCase(req.get_header_value("Transfer-Encoding"), "chunked")) {
+    return 0;
+  }
+  std::vector<std::string> list;
+  for (size_t i = 0; i < codings; ++i) {
+    for (std::string& item : ListItems(req.get_header_value("Transfer-Encoding", i))) {
+      if (!item.empty()) list.push_back(TextUtil::Lower(item));
+    }
+  }
+  if (list.size() > 1 && list.back() == "chunked" &&
+      std::count(list.begin(), list.end(), "chunked") == 1) {
+    why = "Transfer codings other than chunked are not supported.";
+    return 501;
+  }
+  why = "Unclear body length: chunked must be the last transfer coding, and only once.";
+  return 400;
+}
+
+// A connection as the HTTP library reads and writes it. Unlike the library's
+// own stream it lasts as long as the connection (bytes read ahead stay for
+// the next request), takes a client that has shut its side for writing for
+// one that still listens, and holds each request to its limits: see
+// HttpServer in SandboxServer.h.
+class Connection final : public httplib::Stream {
+ public:
+  Connection(int fd, time_t readSec, time_t readUsec, time_t writeSec, time_t writeUsec)
+      : fd_(fd),
+        readMs_(static_cast<int>(readSec * 1000 + readUsec / 1000)),
+        writeMs_(static_cast<int>(writeSec * 1000 + writeUsec / 1000)) {}
+
+  // Waits for the next request until timeoutSec or until the server stops.
+  bool AwaitRequest(time_t timeoutSec, const std::atomic<socket_t>& listener) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSec);
+    while (listener != INVALID_SOCKET) {
+      if (begin_ < end_ || Ready(POLLIN, 10)) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+    return false;
+  }
+
+  void BeginHead() {
+    inBody_ = headRead_ = unclear_ = chunked_ = bodyEnded_ = bodyOverLimit_ = false;
+    answered_ = keepOpen_ = false;
+    announced_ = 0;
+    allowed_ = HttpServer::kMaxHead;
+  }
+
+  // Called by the library once the head is read.
+  void BeginBody(const httplib::Request& req, size_t maxBody) {
+    const char* why = nullptr;
+    inBody_ = headRead_ = true;
+    unclear_ = UnclearLength(req, why) != 0;
+    chunked_ = req.has_header("Transfer-Encoding");
+    announced_ = req.has_header("Content-Length")
+                     ? std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10)
+                     : 0;
+    allowed_ = req.has_header("Content-Length") ? std::numeric_limits<size_t>::max() : maxBody;
+    bodyStart_ = taken_;
+  }
+
+  // Called by the library before the answer's head goes out: whether the
+  // connection can carry another request, said in the answer.
+  void Finish(httplib::Response& res) {
+    const uint64_t body = taken_ - bodyStart_;
+    keepOpen_ = headRead_ && !unclear_ && !bodyEnded_ &&
+                (chunked_ ? body > 0 && res.status < 400 : body >= announced_);
+    answered_ = true;
+    if (!keepOpen_) {
+      res.headers.erase("Keep-Alive");
+      res.headers.erase("Connection");
+      res.set_header("Connection", "close");
+    }
+  }
+
+  bool KeepOpen() const { return answered_ && keepOpen_; }
+  bool BodyOverLimit() const { return bodyOverLimit_; }
+
+  bool is_readable() const override { return begin_ < end_ || Ready(POLLIN, readMs_); }
+  bool is_writable() const override { return Ready(POLLOUT, writeMs_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (allowed_ == 0) {
+      // Past the head's limit the request looks cut off, which the library
+      // answers (414 or 400); past the body's it is an error (413).
+      if (!inBody_) return 0;
+      bodyEnded_ = bodyOverLimit_ = true;
+      return -1;
+    }
+    if (begin_ == end_) {
+      ssize_t n = -1;
+      if (is_readable()) {
+        do {
+          n = recv(fd_, buffer_.data(), buffer_.size(), 0);
+        } while (n < 0 && errno == EINTR);
+      }
+      if (n <= 0) {
+        if (inBody_) bodyEnded_ = true;
+        return n;
+      }
+      begin_ = 0;
+      end_ = static_cast<size_t>(n);
+    }
+    size_t n = std::min({size, end_ - begin_, allowed_});
+    std::memcpy(ptr, buffer_.data() + begin_, n);
+    begin_ += n;
+    allowed_ -= n;
+    taken_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    size_t sent = 0;
+    while (sent < size) {
+      if (!is_writable()) return -1;
+      ssize_t n = send(fd_, ptr + sent, size - sent, MSG_NOSIGNAL);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return -1;
+      sent += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    Describe(getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    Describe(getsockname, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  // Whether the socket is ready for events (POLLIN or POLLOUT) within ms. A
+  // reset socket is ready for reading, which reports the error, and no longer
+  // for writing; a client that has only shut its side for writing is neither
+  // reset nor closed.
+  bool Ready(short events, int ms) const {
+    pollfd p{fd_, events, 0};
+    int n;
+    do {
+      n = poll(&p, 1, ms);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return events == POLLIN;
+    return (p.revents & events) != 0;
+  }
+
+  void Describe(int (*name)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    char host[NI_MAXHOST], service[NI_MAXSERV];
+    if (name(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+        getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, service,
+                    sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+      ip = host;
+      port = std::atoi(service);
+    }
+  }
+
+  const int fd_;
+  const int readMs_, writeMs_;
+  std::array<char, 16 * 1024> buffer_;
+  size_t begin_ = 0, end_ = 0;  // unread bytes in buffer_
+  size_t allowed_ = 0;          // what the request may still take
+  uint64_t taken_ = 0;          // bytes handed to the library, all requests
+  uint64_t bodyStart_ = 0;      // taken_ when this request's body began
+  uint64_t announced_ = 0;      // its Content-Length
+  bool inBody_ = false, headRead_ = false, unclear_ = false, chunked_ = false;
+  bool bodyEnded_ = false;  // reading the body met its end, an error or the limit
+  bool bodyOverLimit_ = false;
+  bool answered_ = false, keepOpen_ = false;
+};
+
+// Each connection is served on one worker thread from its first request to
+// its end; the handlers find it here.
+thread_local Connection* tConnection = nullptr;
+
 }  // namespace
+
+HttpServer::HttpServer() {
+  set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (tConnection) tConnection->Finish(res);
+  });
+}
+
+bool HttpServer::RefuseUnclearLength(const httplib::Request& req, httplib::Response& res) {
+  const char* why = nullptr;
+  const int status = UnclearLength(req, why);
+  if (status == 0) return false;
+  res.status = status;
+  res.set_content(std::string(why) + "\n", "text/plain");
+  return true;
+}
+
+bool HttpServer::BodyOverLimit() {
+  return tConnection && tConnection->BodyOverLimit();
+}
+
+// The library's keep-alive loop, over a Connection.
+bool HttpServer::process_and_close_socket(socket_t sock) {
+  Connection connection(sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
+                        write_timeout_usec_);
+  tConnection = &connection;
+  bool ok = false;
+  for (size_t left = keep_alive_max_count_; left > 0; --left) {
+    if (!connection.AwaitRequest(keep_alive_timeout_sec_, svr_sock_)) break;
+    connection.BeginHead();
+    bool clientCloses = false;
+    ok = process_request(connection, left == 1, clientCloses, [&](httplib::Request& req) {
+      connection.BeginBody(req, payload_max_length_);
+    });
+    if (!ok || clientCloses || !connection.KeepOpen()) break;
+  }
+  tConnection = nullptr;
+  shutdown(sock, SHUT_RDWR);
+  close(sock);
+  return ok;
+}
 
 SandboxServer::SandboxServer(const Options& options) : options_(options) {}
 

@@ -21,6 +21,42 @@
 #include "ShoppingApi.h"
 #include "SimClock.h"
 
+// The HTTP library's server with the connections served by the sandbox's own
+// loop and stream (SandboxServer.cpp), for clients that play with the framing:
+// - a client that half-closes its side after its request gets its answer;
+// - a request's head may take at most kMaxHead bytes, and a body without a
+//   Content-Length (chunked, or up to the end of the connection) at most the
+//   payload limit as sent, chunk framing included: no client makes the
+//   server read or hold more (a Content-Length body past the limit gets the
+//   library's own 413);
+// - after a request whose body was not read to a known end (refused, over a
+//   limit, a GET with a body) the answer says "Connection: close" and the
+//   connection ends, so none of those bytes is ever read as a request;
+// - requests read ahead on a kept-alive connection are kept for their turn.
+// It sets the post-routing handler itself; the routes' pre-routing handler
+// calls RefuseUnclearLength and their error handler BodyOverLimit.
+class HttpServer : public httplib::Server {
+ public:
+  static constexpr size_t kMaxHead = 64 * 1024;
+
+  HttpServer();
+
+  // Answers a request whose body could end at two places for two readers
+  // and returns true: Content-Length values that differ or are not plain
+  // numbers (the same number more than once is one length), Content-Length
+  // with Transfer-Encoding, Transfer-Encoding in HTTP/1.0, white space before
+  // a header's colon (400), and transfer codings other than a single
+  // chunked (400, or 501 for codings before chunked).
+  static bool RefuseUnclearLength(const httplib::Request& req, httplib::Response& res);
+  // Whether the request being answered on this thread had a body without a
+  // Content-Length that ran past the limit (the library then only knows it
+  // could not read it and says 400).
+  static bool BodyOverLimit();
+
+ private:
+  bool process_and_close_socket(socket_t sock) override;
+};
+
 // The HTTP side of the sandbox: routes, faults, compression and counters
 // around the Shopping API, the maker's server and the pictures.
 class SandboxServer {
@@ -66,7 +102,7 @@ class SandboxServer {
   std::unique_ptr<MakerServer> maker_;
   PictureStore pictures_;
   FaultTable faults_;
-  httplib::Server server_;
+  HttpServer server_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<uint64_t> total_{0};

@@ -7,32 +7,54 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sandbox/SandboxProcess.h"
 
-RawHttp::Exchange RawHttp::Send(int port, const std::string& request, int timeoutMs) {
-  Exchange ex;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int Connect(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (fd >= 0) close(fd);
-    return ex;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    fd = -1;
   }
+  return fd;
+}
+
+// Takes what arrived apart into the first answer's head and the rest.
+void Split(const std::string& all, RawHttp::Exchange& ex) {
+  size_t end = all.find("\r\n\r\n");
+  ex.headers = all.substr(0, end);
+  ex.body = end == std::string::npos ? "" : all.substr(end + 4);
+  size_t cl = ex.headers.find("Content-Length: ");
+  if (cl != std::string::npos) ex.contentLength = std::atol(ex.headers.c_str() + cl + 16);
+}
+
+}  // namespace
+
+RawHttp::Exchange RawHttp::Send(int port, const std::string& request, int timeoutMs, Then then) {
+  Exchange ex;
+  int fd = Connect(port);
+  if (fd < 0) return ex;
   ex.connected = true;
-  auto start = std::chrono::steady_clock::now();
-  size_t sent = 0;
-  while (sent < request.size()) {
-    ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+  auto start = Clock::now();
+  while (ex.sent < request.size()) {
+    ssize_t n = send(fd, request.data() + ex.sent, request.size() - ex.sent, MSG_NOSIGNAL);
     if (n <= 0) break;
-    sent += static_cast<size_t>(n);
+    ex.sent += static_cast<size_t>(n);
   }
+  if (then == Then::HalfClose) shutdown(fd, SHUT_WR);
   std::string all;
   auto deadline = start + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
+  while (Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buf[65536];
@@ -40,14 +62,57 @@ RawHttp::Exchange RawHttp::Send(int port, const std::string& request, int timeou
     if (n <= 0) break;
     all.append(buf, static_cast<size_t>(n));
   }
-  ex.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ex.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   close(fd);
-  size_t end = all.find("\r\n\r\n");
-  ex.headers = all.substr(0, end);
-  ex.body = end == std::string::npos ? "" : all.substr(end + 4);
-  size_t cl = ex.headers.find("Content-Length: ");
-  if (cl != std::string::npos) ex.contentLength = std::atol(ex.headers.c_str() + cl + 16);
+  Split(all, ex);
   return ex;
+}
+
+RawHttp::Exchange RawHttp::Upload(int port, const std::string& head,
+                                  const std::function<std::string()>& next, int timeoutMs) {
+  Exchange ex;
+  int fd = Connect(port);
+  if (fd < 0) return ex;
+  ex.connected = true;
+  auto start = Clock::now();
+  auto deadline = start + std::chrono::milliseconds(timeoutMs);
+  std::string piece = head, all;
+  size_t offset = 0;
+  bool sending = true;
+  while (Clock::now() < deadline) {
+    if (sending && offset == piece.size()) {
+      piece = next();
+      offset = 0;
+      sending = !piece.empty();
+    }
+    pollfd p{fd, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buf[65536];
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) break;
+      all.append(buf, static_cast<size_t>(n));
+    } else if (p.revents & POLLOUT) {
+      ssize_t n =
+          send(fd, piece.data() + offset, piece.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n <= 0) {
+        sending = false;  // the server is gone for writing; read what it said
+      } else {
+        offset += static_cast<size_t>(n);
+        ex.sent += static_cast<size_t>(n);
+      }
+    }
+  }
+  ex.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  close(fd);
+  Split(all, ex);
+  return ex;
+}
+
+std::string RawHttp::Chunk(const std::string& data) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + data + "\r\n";
 }
 
 std::string RawHttp::ShoppingPost(const std::string& callName, const std::string& body,
