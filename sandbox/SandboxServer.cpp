@@ -36,6 +36,17 @@ std::string ExecutableDir() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// A file of the program's data: beside the executable (a program folder),
+// else in an installed tree's share/quarn; the first when neither has it.
+std::string DataPath(const std::string& relative) {
+  const std::string exe = ExecutableDir();
+  for (const std::string& base : {exe, exe + "/../share/quarn"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(base + "/" + relative, ec)) return base + "/" + relative;
+  }
+  return exe + "/" + relative;
+}
+
 std::vector<std::string> ListItems(std::string_view line) {
   std::vector<std::string> items;
   while (!line.empty()) {
@@ -310,10 +321,11 @@ std::string SandboxServer::Address() const {
 }
 
 bool SandboxServer::Start(std::string& error) {
-  // Categories.xml beside the executable (the program folder's SiteData),
-  // another file, or "builtin" for the sandbox's own small trees.
-  std::string path = options_.categories.empty() ? ExecutableDir() + "/SiteData/Categories.xml"
-                                                 : options_.categories;
+  // Categories.xml of the program's data (the program folder's SiteData, or
+  // an installed tree's), another file, or "builtin" for the sandbox's own
+  // small trees.
+  std::string path =
+      options_.categories.empty() ? DataPath("SiteData/Categories.xml") : options_.categories;
   if (options_.categories == "builtin") {
     path.clear();
   } else if (std::filesystem::exists(path)) {
@@ -336,7 +348,13 @@ bool SandboxServer::Start(std::string& error) {
   maker.message = options_.message;
   maker.latestVersion = options_.latestVersion;
   maker.katVersion = options_.katVersion;
-  maker.modulesDir = options_.modulesDir.empty() ? QUARN_SANDBOX_MODULES_DIR : options_.modulesDir;
+  // The reference modules: the checkout's while it exists (a build), else
+  // the installed ones.
+  std::error_code noDir;
+  maker.modulesDir = !options_.modulesDir.empty() ? options_.modulesDir
+                     : std::filesystem::is_directory(QUARN_SANDBOX_MODULES_DIR, noDir)
+                         ? std::string(QUARN_SANDBOX_MODULES_DIR)
+                         : DataPath("modules");
   maker.seed = options_.seed;
   maker.tokenLifetimeMs = static_cast<int64_t>(options_.tokenLifetimeSeconds * 1000);
   if (!MakerServer::CaseFromName(options_.makerCase, maker.initialCase)) {

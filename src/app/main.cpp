@@ -2,6 +2,7 @@
 // start-up sequence), message loop; closing the main window runs the
 // close-down sequence.
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -26,6 +27,8 @@ void PrintUsage() {
       "  --shopping-url URL    Shopping API endpoint (also QUARN_SHOPPING_URL)\n"
       "  --api-base URL        maker's API server, ending in / (also QUARN_API_BASE)\n"
       "  --program-folder DIR  use DIR as the program folder instead of the executable's\n"
+      "                        (a folder with a settings/ folder keeps everything inside;\n"
+      "                        else the settings live in ~/.config/quarn)\n"
       "  --version             print the version and exit\n"
       "  --help                print this text and exit");
 }
@@ -91,6 +94,10 @@ int main(int argc, char** argv) {
   TQuarnApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarn"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quarn"));
+  // The desktop entry and the icon theme know the program by its id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("app.quarn.Quarn"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.quarn.Quarn"),
+                                               QIcon(QStringLiteral(":/icons/quarn.svg"))));
   QApplication::setFont(QuarnLibGui::ChooseWindowFont());
 
   const QString programFolder =

@@ -1,4 +1,5 @@
 // "quarn-cli info": where a program folder's files are and what its settings say.
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "cli/CliCommand.h"
@@ -11,8 +12,10 @@
 namespace {
 
 int RunInfo(const QStringList& args) {
-  const QString folder = args.isEmpty() ? QStringLiteral(".") : args.first();
-  const TFolders f = TFolders::Build(folder, QuarnLib::TempFolder());
+  // The program folder given, else quarn-cli's own (an installed one finds
+  // the installed layout and the user's XDG folders).
+  const QString folder = args.isEmpty() ? QCoreApplication::applicationDirPath() : args.first();
+  const TFolders f = TFolders::Locate(folder, QuarnLib::TempFolder());
   TConfigTable config = TConfigTable::Defaults(f.SfxFolder);
   TNetworkSettings net;
   QString catVersion;
@@ -23,6 +26,8 @@ int RunInfo(const QStringList& args) {
   std::printf("program folder   %s\n", qPrintable(f.ProgramFolder));
   std::printf("settings         %s%s\n", qPrintable(f.PrefsFile),
               prefs.Sections().isEmpty() ? " (missing or empty)" : "");
+  std::printf("layout           %s\n", f.Installed ? "installed (XDG folders)" : "program folder");
+  std::printf("data             %s\n", qPrintable(f.CommonFolder));
   std::printf("cache folder     %s\n", qPrintable(f.CacheFolder));
   std::printf("language         %s (file offers: %s)\n", qPrintable(config.Language),
               qPrintable(TLanguageTable::Languages(lang).join(QStringLiteral(", "))));

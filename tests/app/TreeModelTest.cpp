@@ -312,11 +312,11 @@ TEST_F(TreeModelTest, RemoveAndMoveKeepIndexesValid) {
   // Every index still held names its own node at the node's place now.
   auto expectFollowing = [&](const QList<TTreeNode*>& alive) {
     for (int i = 0; i < all.size(); ++i) {
-      SCOPED_TRACE(qPrintable(all[i]->Text()));
       if (!alive.contains(all[i])) {
-        EXPECT_FALSE(kept[i].isValid());
+        EXPECT_FALSE(kept[i].isValid()) << "node " << i;
         continue;
       }
+      SCOPED_TRACE(qPrintable(all[i]->Text()));
       ASSERT_TRUE(kept[i].isValid());
       EXPECT_EQ(Model.NodeFromIndex(kept[i]), all[i]);
       EXPECT_EQ(kept[i], Model.IndexFromNode(all[i]));
