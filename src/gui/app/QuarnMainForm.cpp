@@ -11,9 +11,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QSessionManager>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -27,10 +27,10 @@
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/CloseDownSequence.h"
-#include "core/app/TerminationSignals.h"
 #include "core/app/FormatText.h"
 #include "core/app/LanguageTable.h"
 #include "core/app/StartupSequence.h"
+#include "core/app/TerminationSignals.h"
 #include "core/net/HTTPThreadManager.h"
 #include "core/net/ImageWrapper.h"
 #include "core/net/NetworkSettings.h"
@@ -440,7 +440,8 @@ void TQuarnMainForm::EndOnRequest(TTerminationSignals& signals) {
     qInfo("Quarn ends on signal %d", number);
     endNow();
   });
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [endNow](QSessionManager&) { endNow(); });
+  connect(qApp, &QGuiApplication::commitDataRequest, this,
+          [endNow](QSessionManager&) { endNow(); });
 }
 
 QString TQuarnMainForm::BuildCaption() {
