@@ -27,20 +27,11 @@
 
 namespace {
 
-const QString kShipped = QStringLiteral(QUARN_BUILD_DIR "/SiteData/Categories.xml");
 // Mobile phones on eBay.de: a product finder with check boxes and lists.
 const QByteArray kPhones = "173471";
 
-class AttributeSearchTest : public SearchTabFixture {
+class AttributeSearchTest : public ShippedCategoriesFixture {
  protected:
-  void PrepareFolder() override {
-    ASSERT_TRUE(QFile::copy(kShipped, Folder.File(QStringLiteral("SiteData/Categories.xml"))));
-  }
-  void Start() {
-    if (!QFile::exists(kShipped)) GTEST_SKIP() << "the build has not made " << qPrintable(kShipped);
-    StartProgram({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
-                  kShipped.toStdString()});
-  }
   // Presses the attribute icon in front of the category's name.
   static void ClickAttributeIcon(TEBayFrame* tab, const QByteArray& category) {
     TCategoryTreePanel* panel = tab->CategoryPanel();

@@ -33,18 +33,8 @@
 
 namespace {
 
-const QString kShipped = QStringLiteral(QUARN_BUILD_DIR "/SiteData/Categories.xml");
-
-class CategoryTreeTest : public SearchTabFixture {
+class CategoryTreeTest : public ShippedCategoriesFixture {
  protected:
-  void PrepareFolder() override {
-    ASSERT_TRUE(QFile::copy(kShipped, Folder.File(QStringLiteral("SiteData/Categories.xml"))));
-  }
-  void Start() {
-    if (!QFile::exists(kShipped)) GTEST_SKIP() << "the build has not made " << qPrintable(kShipped);
-    StartProgram({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
-                  kShipped.toStdString()});
-  }
   // The second-level category above a listing that a keyword search finds:
   // a category that surely holds listings.
   QByteArray BusyCategory(TEBayFrame* tab) {

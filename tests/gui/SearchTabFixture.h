@@ -76,3 +76,19 @@ class SearchTabFixture : public ::testing::Test {
   std::unique_ptr<SandboxProcess> Sandbox;
   std::unique_ptr<TQuarnMainForm> Form;
 };
+
+// The same over the shipped category trees: the program and quarn-sandbox
+// both read the build's SiteData/Categories.xml.
+class ShippedCategoriesFixture : public SearchTabFixture {
+ protected:
+  static QString Shipped() { return QStringLiteral(QUARN_BUILD_DIR "/SiteData/Categories.xml"); }
+  void PrepareFolder() override {
+    ASSERT_TRUE(QFile::copy(Shipped(), Folder.File(QStringLiteral("SiteData/Categories.xml"))));
+  }
+  void Start() {
+    if (!QFile::exists(Shipped()))
+      GTEST_SKIP() << "the build has not made " << qPrintable(Shipped());
+    StartProgram({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
+                  Shipped().toStdString()});
+  }
+};
