@@ -42,6 +42,22 @@ TEST_F(LanguageTableTest, ReferencesAreResolvedAndUnknownOnesStay) {
   EXPECT_EQ(t.Translate(QStringLiteral("D")), QStringLiteral("Hallo Welt! zweimal"));
 }
 
+TEST_F(LanguageTableTest, ChainedReferencesCannotGrowWithoutEnd) {
+  // Each key refers to the one before it twice: 40 links would double a
+  // text 40 times. A reference that would pass the limit stays as written.
+  QByteArray file = "[Deutsch]\nK0=0123456789\n";
+  for (int i = 1; i <= 40; ++i)
+    file += "K" + QByteArray::number(i) + "=$K" + QByteArray::number(i - 1) + "$$K" +
+            QByteArray::number(i - 1) + "$\n";
+  const TLanguageTable t = Load(file);
+  EXPECT_EQ(t.Translate(QStringLiteral("K3")).size(), 80);
+  for (int i = 1; i <= 40; ++i)
+    EXPECT_LE(t.Translate(QStringLiteral("K%1").arg(i)).size(), TLanguageTable::kMaxExpandedText);
+  // 10 240 characters at K10; K11 would pass the limit and keeps its references.
+  EXPECT_EQ(t.Translate(QStringLiteral("K10")).size(), 10240);
+  EXPECT_EQ(t.Translate(QStringLiteral("K11")), QStringLiteral("$K10$$K10$"));
+}
+
 TEST_F(LanguageTableTest, CaptionsKeysAndErrors) {
   const TLanguageTable t = Load("[Deutsch]\nCLOSE=Schließen\n[English]\nCLOSE=Close\n");
   EXPECT_EQ(t.TranslateCaption(QStringLiteral("#CLOSE")), QStringLiteral("Schließen"));

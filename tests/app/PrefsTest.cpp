@@ -143,6 +143,36 @@ TEST(Scramble, ValuesWhoseScrambledFormBreaksTheLineSurviveTheFile) {
   EXPECT_EQ(back.ProxyPassword, n.ProxyPassword);
 }
 
+TEST(Scramble, NoValueBreaksItsLineOfTheFile) {
+  // Values whose scrambled form has a line break and that cannot be kept
+  // plain either: one that looks scrambled ("/.../"), one with a line break
+  // of its own. The file stays readable; the value is given up (empty).
+  const struct {
+    const char* Name;
+    QString User;
+  } cases[] = {
+      {"looks scrambled", QStringLiteral("/abcdefg\u00BA/")},
+      {"a line break", QStringLiteral("abcdefgh\u00BA\nX")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(ScrambleBytes(c.User.toUtf8(), "ProxyUser").contains('\n'));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefs.ini"));
+    TNetworkSettings n;
+    n.ProxyUser = c.User;
+    n.ProxyPassword = QStringLiteral("geheim");
+    TIniFile out;
+    Prefs::WriteAll(out, TConfigTable(), n, TSessionSettings());
+    ASSERT_TRUE(out.SaveAs(path));
+    TConfigTable config;
+    TNetworkSettings back;
+    Prefs::ReadSecondPass(TIniFile(path), config, back);
+    EXPECT_TRUE(back.ProxyUser.isEmpty()) << qPrintable(back.ProxyUser);
+    EXPECT_EQ(back.ProxyPassword, n.ProxyPassword) << "the next line is intact";
+  }
+}
+
 TEST(Prefs, SessionRoundTripAndSideBarTypeOnlyWhenVisible) {
   TSessionSettings s;
   s.Left = 10;

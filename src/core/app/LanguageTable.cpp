@@ -34,7 +34,14 @@ void TLanguageTable::LoadFile(const QString& path, const QString& language) {
       while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const auto found = FTexts.constFind(m.captured(1));
-        if (found != FTexts.constEnd()) text.replace(m.captured(0), *found);
+        if (found == FTexts.constEnd()) continue;
+        // Texts that refer to each other in a chain would double with each
+        // link: a reference that would take the text beyond any real one
+        // stays as it is written.
+        const qsizetype grown =
+            text.size() + text.count(m.captured(0)) * (found->size() - m.captured(0).size());
+        if (grown > kMaxExpandedText) continue;
+        text.replace(m.captured(0), *found);
       }
     }
     FTexts.insert(key, text);

@@ -19,6 +19,9 @@ class ELanguageError : public std::runtime_error {
 // (LanguageTable()); tests may build their own.
 class TLanguageTable {
  public:
+  // The longest a text may grow by "$KEY$" references (the shipped texts are
+  // a few hundred characters; chained references would double at each link).
+  static constexpr qsizetype kMaxExpandedText = 16 * 1024;
   // Fills the table from section `language` of the INI file at path. A missing
   // file or section gives an empty table. "\n" becomes a line feed followed by
   // a carriage return; "$KEY$" is replaced by the text of KEY when the section

@@ -25,13 +25,19 @@ QByteArray UnscrambleBytes(const QByteArray& scrambled, const QByteArray& key) {
 }
 
 QString ScrambleSetting(const QString& plain, const QString& keyName) {
+  const auto lineSafe = [](const QByteArray& bytes) {
+    return !bytes.contains('\n') && !bytes.contains('\r') && !bytes.contains('\0');
+  };
   const QByteArray scrambled = ScrambleBytes(plain.toUtf8(), keyName.toUtf8());
-  const bool lineSafe =
-      !scrambled.contains('\n') && !scrambled.contains('\r') && !scrambled.contains('\0');
+  if (lineSafe(scrambled))
+    return QLatin1Char('/') + QString::fromLatin1(scrambled) + QLatin1Char('/');
+  // The scrambled form would break its line of the file: the plain text,
+  // unless it would be read as scrambled or breaks the line itself. Then
+  // nothing is kept rather than a file that no longer reads back.
   const bool plainLooksScrambled =
       plain.size() >= 2 && plain.startsWith(QLatin1Char('/')) && plain.endsWith(QLatin1Char('/'));
-  if (!lineSafe && !plainLooksScrambled) return plain;
-  return QLatin1Char('/') + QString::fromLatin1(scrambled) + QLatin1Char('/');
+  if (!plainLooksScrambled && lineSafe(plain.toUtf8())) return plain;
+  return QStringLiteral("//");
 }
 
 QString UnscrambleSetting(const QString& stored, const QString& keyName) {
