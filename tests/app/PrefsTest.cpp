@@ -122,37 +122,20 @@ TEST(Scramble, PlainStoredPasswordIsUsedAndWrittenBackScrambled) {
   EXPECT_EQ(UnscrambleSetting(stored, QStringLiteral("ProxyPassword")), QStringLiteral("geheim"));
 }
 
-TEST(Scramble, ValuesWhoseScrambledFormBreaksTheLineSurviveTheFile) {
+TEST(Scramble, ValuesWhoseScrambledFormBreaksTheLineKeepTheFileWhole) {
   // U+00BA is C2 BA in UTF-8; 0xBA + "P" (0x50) wraps to 0x0A, a line feed.
   // Placed so that its second byte meets the key's "P" again (position 9 of
-  // "ProxyUser", position 13 of "ProxyPassword").
-  const QString user = QStringLiteral("abcdefgh\u00BA");
-  ASSERT_TRUE(ScrambleBytes(user.toUtf8(), "ProxyUser").contains('\n'));
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("prefs.ini"));
-  TNetworkSettings n;
-  n.ProxyUser = user;
-  n.ProxyPassword = QStringLiteral("abcdefghijkl\u00BA");
-  TIniFile out;
-  Prefs::WriteAll(out, TConfigTable(), n, TSessionSettings());
-  ASSERT_TRUE(out.SaveAs(path));
-  TConfigTable c;
-  TNetworkSettings back;
-  Prefs::ReadSecondPass(TIniFile(path), c, back);
-  EXPECT_EQ(back.ProxyUser, user);
-  EXPECT_EQ(back.ProxyPassword, n.ProxyPassword);
-}
-
-TEST(Scramble, NoValueBreaksItsLineOfTheFile) {
-  // Values whose scrambled form has a line break and that cannot be kept
-  // plain either: one that looks scrambled ("/.../"), one with a line break
-  // of its own. The file stays readable; the value is given up (empty).
+  // "ProxyUser", position 13 of "ProxyPassword"). Such a value is kept plain;
+  // one that cannot be (it looks scrambled, "/.../", or has a line break of
+  // its own) is given up, and the file still reads back whole.
   const struct {
     const char* Name;
-    QString User;
+    QString User, Password, UserBack;
   } cases[] = {
-      {"looks scrambled", QStringLiteral("/abcdefg\u00BA/")},
-      {"a line break", QStringLiteral("abcdefgh\u00BA\nX")},
+      {"kept plain", QStringLiteral("abcdefgh\u00BA"), QStringLiteral("abcdefghijkl\u00BA"),
+       QStringLiteral("abcdefgh\u00BA")},
+      {"looks scrambled", QStringLiteral("/abcdefg\u00BA/"), QStringLiteral("geheim"), QString()},
+      {"a line break", QStringLiteral("abcdefgh\u00BA\nX"), QStringLiteral("geheim"), QString()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -161,15 +144,15 @@ TEST(Scramble, NoValueBreaksItsLineOfTheFile) {
     const QString path = dir.filePath(QStringLiteral("prefs.ini"));
     TNetworkSettings n;
     n.ProxyUser = c.User;
-    n.ProxyPassword = QStringLiteral("geheim");
+    n.ProxyPassword = c.Password;
     TIniFile out;
     Prefs::WriteAll(out, TConfigTable(), n, TSessionSettings());
     ASSERT_TRUE(out.SaveAs(path));
     TConfigTable config;
     TNetworkSettings back;
     Prefs::ReadSecondPass(TIniFile(path), config, back);
-    EXPECT_TRUE(back.ProxyUser.isEmpty()) << qPrintable(back.ProxyUser);
-    EXPECT_EQ(back.ProxyPassword, n.ProxyPassword) << "the next line is intact";
+    EXPECT_EQ(back.ProxyUser, c.UserBack);
+    EXPECT_EQ(back.ProxyPassword, c.Password) << "the next line is intact";
   }
 }
 
