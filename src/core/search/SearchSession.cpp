@@ -267,38 +267,32 @@ void TSearchSession::RequestPage(int page, int attempt) {
       PageArrived(generation, attempt, answer);
     });
   } catch (const EShopping& error) {
-    // Reported like any failed page, after the caller has finished its step.
-    InThisGeneration(0, [this, generation, page, message = error.Message()] {
-      TListingPage failed;
-      failed.Page = page;
-      failed.Failed = true;
-      failed.Error = message;
-      PageArrived(generation, 1, failed);
-    });
+    FailPageLater(page, error.Message());
   }
+}
+
+void TSearchSession::FailPageLater(int page, const QString& message) {
+  // Reported like any failed page, after the caller has finished its step.
+  InThisGeneration(0, [this, generation = FGeneration, page, message] {
+    TListingPage failed;
+    failed.Page = page;
+    failed.Failed = true;
+    failed.Error = message;
+    PageArrived(generation, 1, failed);
+  });
 }
 
 void TSearchSession::RequestWebPage(int page, int attempt) {
   const quint64 generation = FGeneration;
-  const auto fail = [this, generation, page](const QString& message) {
-    // Reported like any failed page, after the caller has finished its step.
-    InThisGeneration(0, [this, generation, page, message] {
-      TListingPage failed;
-      failed.Page = page;
-      failed.Failed = true;
-      failed.Error = message;
-      PageArrived(generation, 1, failed);
-    });
-  };
   QString address;
   try {
     if (FWebPageAddress) address = FWebPageAddress(FWebSearchAddress, page);
   } catch (const std::exception& error) {
-    fail(QString::fromUtf8(error.what()));
+    FailPageLater(page, QString::fromUtf8(error.what()));
     return;
   }
   if (address.trimmed().isEmpty()) {
-    fail(QStringLiteral("GetAttributeURL"));
+    FailPageLater(page, QStringLiteral("GetAttributeURL"));
     return;
   }
   try {
@@ -315,7 +309,7 @@ void TSearchSession::RequestWebPage(int page, int attempt) {
                            PageArrived(generation, attempt, result);
                          });
   } catch (const EShopping& error) {
-    fail(error.Message());
+    FailPageLater(page, error.Message());
   }
 }
 

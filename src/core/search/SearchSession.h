@@ -143,6 +143,8 @@ class TSearchSession : public QObject {
   void StartRun();
   void RequestPage(int page, int attempt);
   void RequestWebPage(int page, int attempt);
+  // A page that could not even be asked for fails as an answer would.
+  void FailPageLater(int page, const QString& message);
   bool PrepareWebSearch(const TSearchAction& action, QString& problem);
   void Refuse(const QString& problem);
   void PageArrived(quint64 generation, int attempt, TListingPage& page);

@@ -550,7 +550,7 @@ void TQuarnMainForm::ApplyFixedTexts() {
 
 bool TQuarnMainForm::RunStartup() {
   for (;;) {
-    TStartupSequence seq({Options_.ProgramFolder, Options_.TempFolder, Options_.Arguments});
+    TStartupSequence seq({Options_.ProgramFolder, Options_.TempFolder, Options_.Arguments, {}});
     InstallStartupActions(seq);
     const bool ok = seq.Run();
     StartupError_ = seq.ErrorMessage();
