@@ -2,14 +2,15 @@
 // decoding, connection settings and proxy, and every way a transfer can fail.
 // All against local servers started by the test.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <QTest>
 #include <QtEndian>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
+#include <string>
 
 #include "core/app/AppCore.h"
 #include "core/net/HTTPDownload.h"
@@ -326,10 +327,30 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class FailureTest : public TransferTest, public ::testing::WithParamInterface<FailureCase> {};
 
-long PeakMemoryMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
+// The memory the process holds now and the most it held since the peak was
+// last reset (VmRSS and VmHWM), in MiB; -1 where the kernel does not say.
+struct TMemoryMiB {
+  long Now = -1;
+  long Peak = -1;
+};
+
+TMemoryMiB ProcessMemoryMiB() {
+  TMemoryMiB memory;
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long kib = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> kib) memory.Now = kib / 1024;
+    if (key == "VmHWM:" && status >> kib) memory.Peak = kib / 1024;
+  }
+  return memory;
+}
+
+// Makes what the process holds now its peak, so the peak measures what comes
+// after. Where the kernel does not allow it, the peak stays that since the
+// start, which only makes a growth measured against it larger.
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 TEST_P(FailureTest, EndsAsAFailedTransfer) {
@@ -346,17 +367,25 @@ TEST_P(FailureTest, EndsAsAFailedTransfer) {
   }
   Manager.SetBodyLimits(c.MaxBody, c.MaxDecoded);
   const int readTimeout = c.ReadTimeoutMs;
+  ResetPeakMemory();
+  const TMemoryMiB before = ProcessMemoryMiB();
+  ASSERT_GE(before.Now, 0) << "the process's memory is not known";
   const TResult r = Fetch(url, [readTimeout](THTTPThreadManager& m, THTTPThread& w) {
     THTTPThreadManager::ConfigureWebRequest(m, w);
     w.Client().ReadTimeoutMs = readTimeout;
   });
+  // What the transfer added at its peak, whatever the process held before (a
+  // sanitizer's share included): a 300 MiB bomb that was inflated would show
+  // in full; one refused at the 64 MiB decoded-body limit adds that limit once
+  // (with AddressSanitizer's shadow of it), not twice.
+  const long growth = ProcessMemoryMiB().Peak - before.Now;
   EXPECT_FALSE(r.Completed);
   EXPECT_FALSE(r.Error.isEmpty());
   EXPECT_EQ(r.Size, 0);
   EXPECT_TRUE(r.Stream.isEmpty());
   EXPECT_EQ(r.Code, c.Code);
   EXPECT_EQ(Manager.Failed(), 1);
-  EXPECT_LT(PeakMemoryMiB(), 250);
+  EXPECT_LT(growth, 128);
 
   Manager.SetBodyLimits(THTTPClient::kDefaultMaxBodyBytes, THTTPThread::kDefaultMaxDecodedBytes);
   Manager.Tick();

@@ -23,7 +23,11 @@ TEST(StoreKill, AKilledWriterLeavesTheOldOrTheNewFileOfEveryStore) {
       {"history", "SearchHistory.xml"}, {"savedsearches", "SearchFavorites.xml"},
       {"listed", "ListedItems.txt"},    {"watchlist", "FavoriteItems.txt"},
   };
+#ifdef QUARN_STORE_KILL_ROUNDS
+  constexpr int kRounds = QUARN_STORE_KILL_ROUNDS;
+#else
   constexpr int kRounds = 100;
+#endif
   for (const auto& s : stores) {
     SCOPED_TRACE(s.File);
     QTemporaryDir dir;

@@ -174,6 +174,9 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
     FErrorText = QStringLiteral("aborted");
     return false;
   }
+  // curl_easy_reset forgets the list of cookie files without freeing it
+  // (libcurl 7.88) and keeps the cookies: both go first.
+  curl_easy_setopt(curl, CURLOPT_COOKIEFILE, static_cast<char*>(nullptr));
   curl_easy_reset(curl);
 
   TTransferState state;
