@@ -1,7 +1,7 @@
 # Installing Quarn as a Linux program, and its Debian package.
 #
 #   <prefix>/bin/quarn, quarn-cli, quarn-sandbox
-#   <prefix>/share/quarn/{common,SiteData,gfx,sfx,modules}   the shipped data
+#   <prefix>/share/quarn/{common,SiteData,gfx,sfx,modules,help}   the shipped data
 #   <prefix>/share/applications/app.quarn.Quarn.desktop
 #   <prefix>/share/metainfo/app.quarn.Quarn.metainfo.xml
 #   <prefix>/share/icons/hicolor/<size>/apps/app.quarn.Quarn.{png,svg}
@@ -45,6 +45,8 @@ endif()
 # The shipped data: what data/ holds and what the build makes.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/common/ DESTINATION ${QUARN_SHARE}/common)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/modules/ DESTINATION ${QUARN_SHARE}/modules)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/help/ DESTINATION ${QUARN_SHARE}/help
+        PATTERN SHA256SUMS EXCLUDE)
 install(FILES ${CMAKE_BINARY_DIR}/common/CountryList.xml DESTINATION ${QUARN_SHARE}/common)
 install(FILES ${CMAKE_BINARY_DIR}/SiteData/Categories.xml DESTINATION ${QUARN_SHARE}/SiteData)
 install(FILES ${CMAKE_BINARY_DIR}/gfx/no_pix.gif DESTINATION ${QUARN_SHARE}/gfx)

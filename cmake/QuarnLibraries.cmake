@@ -56,7 +56,8 @@ endfunction()
 # A GoogleTest program; every test case becomes its own CTest test. GUI tests
 # run on the offscreen platform.
 function(quarn_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # NO_CTEST: a program built like the tests but not one of them.
+  cmake_parse_arguments(ARG "GUI;NO_CTEST" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ARG_GUI)
     set(main ${CMAKE_SOURCE_DIR}/tests/common/GuiTestMain.cpp)
   else()
@@ -70,6 +71,9 @@ function(quarn_test name)
     QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QUARN_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QUARN_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  if(ARG_NO_CTEST)
+    return()
+  endif()
   # One label per test program: gtest_discover_tests cannot carry a list in
   # PROPERTIES. GUI tests without a label of their own are labelled "gui".
   # The properties travel to the discovery script as a flat list that is

@@ -57,6 +57,42 @@ bool UsedWord(std::string_view adjective) {
   return false;
 }
 
+// The parts of a title with no word twice, in any letter case (words as the
+// keyword search sees them). A part whose words all come again in a later
+// one gives way to it ("Canyon" to "Grand Canyon", "NEW" to "like new"); a
+// part that repeats a word of a part before it is left out ("Case" after
+// "Leather Case", "Livre de poche" after "Livre de cuisine").
+std::vector<std::string> DistinctParts(const std::vector<std::string>& parts) {
+  std::vector<std::vector<std::string>> words;
+  words.reserve(parts.size());
+  for (const auto& p : parts)
+    words.push_back(TextUtil::Words(p));
+  const auto holds = [](const std::vector<std::string>& in, const std::string& word) {
+    return std::find(in.begin(), in.end(), word) != in.end();
+  };
+  std::set<std::string> used;
+  const auto fits = [&used](const std::vector<std::string>& part) {
+    std::set<std::string> own;
+    for (const auto& w : part)
+      if (used.count(w) || !own.insert(w).second) return false;
+    return true;
+  };
+  std::vector<std::string> out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty() || !fits(words[i])) continue;
+    bool givesWay = false;
+    for (size_t j = i + 1; j < parts.size() && !givesWay && !words[i].empty(); ++j) {
+      givesWay =
+          fits(words[j]) && std::all_of(words[i].begin(), words[i].end(),
+                                        [&](const std::string& w) { return holds(words[j], w); });
+    }
+    if (givesWay) continue;
+    used.insert(words[i].begin(), words[i].end());
+    out.push_back(parts[i]);
+  }
+  return out;
+}
+
 int64_t NicePrice(int64_t cents, bool fixed) {
   if (cents >= 10000)
     cents = (cents / 100) * 100;  // whole units above 100
@@ -217,8 +253,7 @@ std::unique_ptr<SiteCatalogue> ListingFactory::Build(uint64_t seed, int siteInde
       if (std::find(parts.begin(), parts.end(), adj) != parts.end()) continue;
       parts.emplace_back(adj);
     }
-    for (const auto& p : parts) {
-      if (p.empty()) continue;
+    for (const auto& p : DistinctParts(parts)) {
       if (l.title.size() + p.size() + 1 > 80) break;  // eBay's title limit
       if (!l.title.empty()) l.title += ' ';
       l.title += p;

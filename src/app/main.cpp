@@ -2,13 +2,17 @@
 // start-up sequence), message loop; closing the main window runs the
 // close-down sequence.
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "core/app/AppCore.h"
+#include "core/app/Folders.h"
 #include "core/app/TerminationSignals.h"
 #include "core/app/VersionInfo.h"
 #include "gui/app/NagScreen.h"
@@ -31,6 +35,14 @@ void PrintUsage() {
       "                        else the settings live in ~/.config/quarn)\n"
       "  --version             print the version and exit\n"
       "  --help                print this text and exit");
+  // The manual of the program started, as the help button opens it.
+  const QFileInfo program(QStringLiteral("/proc/self/exe"));
+  const TFolders folders =
+      TFolders::Locate(program.canonicalFilePath().section(QLatin1Char('/'), 0, -2), QString());
+  std::printf(
+      "\nThe manual: %shelp/Quarn_en.html (in German: Quarn_de.html beside it);\n"
+      "the help button in the window opens it.\n",
+      qPrintable(folders.DataFolder));
 }
 
 struct CommandLine {
@@ -143,7 +155,16 @@ int main(int argc, char** argv) {
   if (ok && quitAfter > 0) {
     QTimer::singleShot(quitAfter, window.get(), [w = window.get()] {
       const QString shot = qEnvironmentVariable("QUARN_SCREENSHOT");
-      if (!shot.isEmpty()) w->grab().save(shot);
+      if (!shot.isEmpty()) {
+        // With QUARN_SCREENSHOT_FRAME=1 the picture is taken from the screen,
+        // with the window manager's frame (its title bar shows the icon).
+        QPixmap picture = w->grab();
+        if (qEnvironmentVariableIntValue("QUARN_SCREENSHOT_FRAME") == 1 && w->screen()) {
+          const QRect frame = w->frameGeometry();
+          picture = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+        picture.save(shot);
+      }
       w->close();
     });
   }

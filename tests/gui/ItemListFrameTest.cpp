@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,16 @@ class ItemListFrameTest : public ::testing::Test {
     frame.AddItem(item);
     return item;
   }
+  // A shown frame with the listings b, c and a (priced 200, 300 and 100), unsorted.
+  std::unique_ptr<TItemListFrame> ShownFrameOfThree() {
+    auto frame = Frame();
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    Add(*frame, "b", 20000);
+    Add(*frame, "c", 30000);
+    Add(*frame, "a", 10000);
+    return frame;
+  }
   static QPoint SectionPoint(const QHeaderView* header, int column) {
     return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                   header->height() / 2);
@@ -92,20 +103,17 @@ TEST_F(ItemListFrameTest, StartsWithTheColumnLayoutCaptionsAndTimer) {
   for (int c = 0; c < C::kCount; ++c)
     EXPECT_EQ(header->visualIndex(c), C::Def(c).Order) << c;
   EXPECT_EQ(header->sectionSize(C::Title), 250);
-  EXPECT_EQ(header->sortIndicatorSection(), int(C::Left));
-  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  // The next sort goes by the time left, but nothing is sorted yet: no arrow.
+  EXPECT_EQ(frame->Model()->SortColumn(), int(C::Left));
+  EXPECT_TRUE(frame->Model()->SortAscending());
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
   EXPECT_EQ(frame->ItemList->treePosition(), int(C::Title));
   EXPECT_TRUE(frame->ItemListTimer->isActive());
   EXPECT_EQ(frame->ItemListTimer->interval(), 1000);
 }
 
 TEST_F(ItemListFrameTest, HeaderClicksSortAndFlipTheArrow) {
-  auto frame = Frame();
-  frame->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-  Add(*frame, "b", 20000);
-  Add(*frame, "c", 30000);
-  Add(*frame, "a", 10000);
+  auto frame = ShownFrameOfThree();
   QSignalSpy sortState(frame.get(), &TItemListFrame::OnSortStateChange);
   QHeaderView* header = frame->ItemList->header();
 
@@ -119,6 +127,114 @@ TEST_F(ItemListFrameTest, HeaderClicksSortAndFlipTheArrow) {
   QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionPoint(header, C::Price));
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   EXPECT_EQ(TopOrder(*frame), QStringList({"c", "b", "a"}));
+}
+
+// The arrow names the column the rows are sorted by, and only while they are:
+// rows that came since, a regrouping, another sort column or an emptied list
+// take it away.
+TEST_F(ItemListFrameTest, TheArrowShowsOnlyWhileTheRowsAreSorted) {
+  auto frame = Frame();
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  const QHeaderView* header = frame->ItemList->header();
+  const auto arrow = [header] {
+    return std::pair{header->sortIndicatorSection(), header->sortIndicatorOrder()};
+  };
+  Add(*frame, "b", 20000)->EndTime = QDateTime(QDate(2009, 7, 21), QTime(11, 0));
+  Add(*frame, "c", 30000)->EndTime = QDateTime(QDate(2009, 7, 21), QTime(9, 0));
+  Add(*frame, "a", 10000)->EndTime = QDateTime(QDate(2009, 7, 21), QTime(10, 0));
+  // As a search fills the list: arrival order, whatever the next sort takes.
+  EXPECT_EQ(frame->Model()->SortColumn(), int(C::Left));
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  EXPECT_EQ(frame->SortedColumn(), -1);
+
+  frame->SortNow();  // the tab's sort button, or the sort at the end of a search
+  EXPECT_EQ(TopOrder(*frame), QStringList({"c", "a", "b"}));
+  EXPECT_EQ(arrow(), std::pair(int(C::Left), Qt::AscendingOrder));
+
+  Add(*frame, "d", 5000)->EndTime = QDateTime(QDate(2009, 7, 21), QTime(12, 0));  // a later page
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+
+  // No arrow on the sort column: a click on it sorts it as any other, ascending.
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionPoint(header, C::Left));
+  EXPECT_EQ(arrow(), std::pair(int(C::Left), Qt::AscendingOrder));
+  EXPECT_EQ(TopOrder(*frame), QStringList({"c", "a", "b", "d"}));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionPoint(header, C::Price));
+  EXPECT_EQ(arrow(), std::pair(int(C::Price), Qt::AscendingOrder));
+  EXPECT_EQ(TopOrder(*frame), QStringList({"d", "a", "b", "c"}));
+
+  // The same sort column again keeps the arrow; another one takes it away.
+  frame->Model()->SetSortColumn(C::Price, true);
+  EXPECT_EQ(arrow(), std::pair(int(C::Price), Qt::AscendingOrder));
+  frame->Model()->SetSortColumn(C::Price, false);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  frame->SortNow();
+  EXPECT_EQ(arrow(), std::pair(int(C::Price), Qt::DescendingOrder));
+  TIniFile columns;
+  columns.WriteInteger(C::Section(), QStringLiteral("SortColumn"), C::Bids);
+  frame->LoadColumns(columns);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  frame->SortNow();
+  EXPECT_EQ(header->sortIndicatorSection(), int(C::Bids));
+
+  frame->SetListMode(TItemListModel::TListMode::ByCategory);
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+  frame->SortNow();
+  EXPECT_EQ(header->sortIndicatorSection(), int(C::Bids));
+  frame->Clear();
+  EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// A double click on a column's header is one click: one sort, one turn of the
+// arrow, however the system hands the double click to the header.
+TEST_F(ItemListFrameTest, ADoubleClickOnAHeaderSortsOnce) {
+  using TDoubleClick = std::function<void(TItemListFrame & frame, const QPoint& at)>;
+  const struct {
+    const char* Name;
+    TDoubleClick Click;
+  } deliveries[] = {
+      {"through the window",
+       [](TItemListFrame& frame, const QPoint& at) {
+         QWidget* header = frame.ItemList->header()->viewport();
+         QTest::mouseDClick(frame.windowHandle(), Qt::LeftButton, {}, header->mapTo(&frame, at));
+       }},
+      {"press, release, press, double click, release",
+       [](TItemListFrame& frame, const QPoint& at) {
+         QWidget* header = frame.ItemList->header()->viewport();
+         QTest::mousePress(header, Qt::LeftButton, {}, at);
+         QTest::mouseRelease(header, Qt::LeftButton, {}, at);
+         QTest::mousePress(header, Qt::LeftButton, {}, at);
+         QTest::mouseDClick(header, Qt::LeftButton, {}, at);
+         QTest::mouseRelease(header, Qt::LeftButton, {}, at);
+       }},
+  };
+  const struct {
+    int Column;
+    Qt::SortOrder Order;
+    QStringList Rows;
+  } steps[] = {
+      {C::Price, Qt::AscendingOrder, {"a", "b", "c"}},   // unsorted: ascending
+      {C::Price, Qt::DescendingOrder, {"c", "b", "a"}},  // sorted by it: turned round
+      {C::Title, Qt::AscendingOrder, {"a", "b", "c"}},   // another column: ascending
+  };
+  for (const auto& delivery : deliveries) {
+    Items.clear();
+    auto frame = ShownFrameOfThree();
+    QHeaderView* header = frame->ItemList->header();
+    QSignalSpy sortState(frame.get(), &TItemListFrame::OnSortStateChange);
+    for (const auto& step : steps) {
+      sortState.clear();
+      delivery.Click(*frame, SectionPoint(header, step.Column));
+      EXPECT_EQ(sortState.count(), 1) << delivery.Name << ": sorts on " << step.Column;
+      EXPECT_EQ(header->sortIndicatorSection(), step.Column) << delivery.Name;
+      EXPECT_EQ(header->sortIndicatorOrder(), step.Order) << delivery.Name << ", " << step.Column;
+      EXPECT_EQ(TopOrder(*frame), step.Rows) << delivery.Name << ", " << step.Column;
+    }
+    // A single click after it counts again.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionPoint(header, C::Title));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder) << delivery.Name;
+    EXPECT_EQ(TopOrder(*frame), QStringList({"c", "b", "a"})) << delivery.Name;
+  }
 }
 
 TEST_F(ItemListFrameTest, HeaderMenuHidesAndShowsColumnsAndTheLayoutRoundTrips) {
@@ -145,6 +261,10 @@ TEST_F(ItemListFrameTest, HeaderMenuHidesAndShowsColumnsAndTheLayoutRoundTrips) 
   EXPECT_FALSE(h->isSectionHidden(C::Number));
   EXPECT_EQ(h->sectionSize(C::Title), 333);
   EXPECT_EQ(h->logicalIndex(0), int(C::End));
+  EXPECT_EQ(other->Model()->SortColumn(), int(C::Bids));
+  EXPECT_FALSE(other->Model()->SortAscending());
+  EXPECT_EQ(h->sortIndicatorSection(), -1);  // loaded, not yet sorted
+  other->SortNow();
   EXPECT_EQ(h->sortIndicatorSection(), int(C::Bids));
   EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
   // A hidden column keeps its width for when it is shown again.

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -17,6 +20,7 @@
 #include "MiniMakerServer.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
+#include "core/app/Clock.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
 #include "core/search/SearchAction.h"
@@ -84,6 +88,80 @@ TEST_F(MainFormTest, StartsWithCaptionAndBootTextsAndWritesSettingsAtClose) {
             QStringLiteral("English"));
   EXPECT_TRUE(
       ini.ValueExists(QStringLiteral("Network"), QStringLiteral("MaxConcurentConnections")));
+}
+
+// Under Linux the platform ends a window's title with the application's
+// display name, unless the title ends with it already (" — Quarn"); the
+// program's name shows once either way.
+TEST_F(MainFormTest, TheWindowTitleNamesTheProgramOnce) {
+  const auto shownTitle = [](const QString& title, bool displayNameSet) {
+    const QString name = QGuiApplication::applicationDisplayName();
+    return displayNameSet && !title.endsWith(name) ? title + QStringLiteral(" \u2014 ") + name
+                                                   : title;
+  };
+  struct TRestoreDisplayName {
+    ~TRestoreDisplayName() {
+      QGuiApplication::setApplicationDisplayName(QCoreApplication::applicationName());
+    }
+  } restore;
+  Folder.Write(QStringLiteral("settings/prefs.ini"),
+               "[Application]\nLanguage=English\n[Connection]\n[Network]\n");
+  for (const bool displayNameSet : {false, true}) {
+    // As the program's main does.
+    if (displayNameSet) QGuiApplication::setApplicationDisplayName(QStringLiteral("Quarn"));
+    AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
+    TQuarnMainForm form(Options());
+    ASSERT_TRUE(form.RunStartup()) << qPrintable(form.StartupError());
+    const QString rest = AppCore().Version.DisplayedVersion() + QStringLiteral(" - ") +
+                         Translate(QStringLiteral("QUARN_SLOGAN")) +
+                         QStringLiteral(" - www.quarn.app");
+    const QString shown = shownTitle(form.windowTitle(), displayNameSet);
+    EXPECT_EQ(shown, displayNameSet ? rest + QStringLiteral(" \u2014 Quarn")
+                                    : QStringLiteral("Quarn ") + rest)
+        << displayNameSet;
+    EXPECT_EQ(shown.count(QStringLiteral("Quarn")), 1) << qPrintable(shown);
+  }
+}
+
+// The clock at the status bar's end speaks the interface's language, not the
+// machine's.
+TEST_F(MainFormTest, TheStatusBarClockFollowsTheInterfaceLanguage) {
+  struct TRestore {
+    QLocale Machine;
+    ~TRestore() {
+      QLocale::setDefault(Machine);
+      QuarnClock::SetLocalSource({});
+      QuarnClock::SetEBaySource({});
+    }
+  } restore;
+  QuarnClock::SetLocalSource([] { return QDateTime(QDate(2026, 12, 13), QTime(8, 15, 3)); });
+  QuarnClock::SetEBaySource({});
+  const struct {
+    const char* Language;
+    QLocale Machine;
+    QString Clock;
+  } cases[] = {
+      {"Deutsch", QLocale(QLocale::English, QLocale::UnitedStates),
+       QStringLiteral("Ortszeit: 13.12.26 08:15:03")},
+      {"English", QLocale(QLocale::German, QLocale::Germany),
+       QStringLiteral("Local time: 12/13/26 8:15:03")},
+  };
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.Machine);
+    Folder.Write(
+        QStringLiteral("settings/prefs.ini"),
+        QByteArray("[Application]\nLanguage=") + c.Language + "\n[Connection]\n[Network]\n");
+    AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
+    TQuarnMainForm form(Options());
+    ASSERT_TRUE(form.RunStartup()) << qPrintable(form.StartupError());
+    QuarnClock::SetEBaySource({});  // no eBay time: the local one
+    form.UpdateStatusBar();
+    // English ends in AM, with the space CLDR gives it.
+    EXPECT_TRUE(form.StatusPanelText(8).startsWith(c.Clock))
+        << c.Language << ": " << qPrintable(form.StatusPanelText(8));
+  }
 }
 
 // A slot that throws (as a missing text does) is reported and the program goes
@@ -156,6 +234,45 @@ TEST_F(MainFormTest, TheWizardRunsOnAFirstStartAndWithSetup) {
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Connection"))) << c.Name;
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Network"))) << c.Name;
   }
+}
+
+// A stored place is taken also when it is negative (a screen left of or above
+// the primary one); a place never stored, or on no screen there is, leaves the
+// window where it would be without one. The size is taken either way.
+TEST_F(MainFormTest, TheWindowGoesBackToItsStoredPlace) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const auto startAt = [this](const QByteArray& place) {
+    Folder.Write(QStringLiteral("settings/prefs.ini"),
+                 "[Application]\nLanguage=English\nWidth=500\nHeight=400\n" + place +
+                     "[Connection]\n[Network]\n");
+    AppCore() = TAppCore();
+    AppCore().ApiBaseUrl = Maker.BaseUrl();
+    TQuarnMainForm form(Options());
+    EXPECT_TRUE(form.RunStartup()) << qPrintable(form.StartupError());
+    EXPECT_EQ(form.size(), QSize(500, 400)) << place.constData();
+    return form.geometry().topLeft();
+  };
+  const auto keys = [](int left, int top) {
+    return "Left=" + QByteArray::number(left) + "\nTop=" + QByteArray::number(top) + "\n";
+  };
+  const QPoint unplaced = startAt(QByteArray());
+  const struct {
+    const char* Name;
+    QByteArray Place;
+    QPoint Expected;
+  } cases[] = {
+      {"on the screen", keys(area.left() + 40, area.top() + 30), area.topLeft() + QPoint(40, 30)},
+      {"partly left of and above it", keys(area.left() - 200, area.top() - 100),
+       area.topLeft() - QPoint(200, 100)},
+      {"a few pixels off its corner", keys(area.left() - 5, area.top() - 7),
+       area.topLeft() - QPoint(5, 7)},
+      {"only the top stored", "Top=" + QByteArray::number(area.top() - 50) + "\n",
+       QPoint(unplaced.x(), area.top() - 50)},
+      {"off every screen", keys(area.left() - 5000, area.top() - 5000), unplaced},
+      {"no numbers", "Left=links\nTop=oben\n", unplaced},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(startAt(c.Place), c.Expected) << c.Name;
 }
 
 TEST_F(MainFormTest, AFailedStartLeavesPrefsUntouched) {
@@ -237,6 +354,33 @@ TEST_F(MainWindowTest, TabsKeepTheirNumbersAndLongCaptionsAreCut) {
   EXPECT_NE(Form->TabStrip()->tabTextColor(1), QColor(Qt::red));
 }
 
+// The 40 characters of a tab caption are the user's: an "&" counts once, is
+// doubled for the tab strip after the cut (never left single, as a mnemonic),
+// and the tool tip of a cut caption shows it as written.
+TEST_F(MainWindowTest, CaptionsWithAmpersandsAreCutAsTheUserWroteThem) {
+  const QString k38(38, QLatin1Char('k')), k39(39, QLatin1Char('k')), k40(40, QLatin1Char('k'));
+  const struct {
+    QString Caption;
+    QString Tab;
+    QString ToolTip;
+  } cases[] = {
+      {QStringLiteral("R&B"), QStringLiteral("R&&B"), QString()},
+      {QStringLiteral("Tom && Jerry"), QStringLiteral("Tom &&&& Jerry"), QString()},
+      {k38 + QStringLiteral("&B"), k38 + QStringLiteral("&&B"), QString()},  // 40: whole
+      {k39 + QStringLiteral("&B"), k39 + QStringLiteral("&&..."), k39 + QStringLiteral("&B")},
+      {k38 + QStringLiteral("&&B"), k38 + QStringLiteral("&&&&..."), k38 + QStringLiteral("&&B")},
+      {k40 + QStringLiteral("&B"), k40 + QStringLiteral("..."), k40 + QStringLiteral("&B")},
+  };
+  for (const auto& c : cases) {
+    Tab(0)->Start(c.Caption);
+    const QString tab = Form->TabStrip()->tabText(0);
+    EXPECT_EQ(tab, c.Tab) << qPrintable(c.Caption);
+    EXPECT_EQ(Form->TabStrip()->tabToolTip(0), c.ToolTip) << qPrintable(c.Caption);
+    EXPECT_FALSE(QString(tab).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+        << "a mnemonic in " << qPrintable(tab);
+  }
+}
+
 TEST_F(MainWindowTest, CancelButtonAndStatusBarFollowTheVisibleTab) {
   FakeTab* first = Tab(0);
   first->Status().StatusText = QStringLiteral("loading");
@@ -311,6 +455,50 @@ TEST_F(MainWindowTest, MinimisedToTheTrayAndBackByAClickOnTheIcon) {
   EXPECT_TRUE(Form->isVisible());
   EXPECT_FALSE(Form->QuarnTrayIcon->isVisible());
   EXPECT_FALSE(Form->InTray());
+}
+
+// The notification window says which of its messages it shows: "%d of %d"
+// (MESSAGE_POS_FORMAT), the shown one's place counted from 1, then how many
+// there are; the arrows step through them.
+TEST_F(MainWindowTest, TheNotificationWindowCountsItsMessages) {
+  TAlertWindow* alerts = Form->Alerts();
+  QLabel* position = nullptr;  // the one label that does not wrap: the message wraps
+  for (QLabel* label : alerts->findChildren<QLabel*>())
+    if (!label->wordWrap()) position = label;
+  QToolButton* previous = nullptr;
+  QToolButton* next = nullptr;
+  for (QToolButton* button : alerts->findChildren<QToolButton*>()) {
+    if (button->arrowType() == Qt::LeftArrow) previous = button;
+    if (button->arrowType() == Qt::RightArrow) next = button;
+  }
+  ASSERT_TRUE(position && previous && next);
+  const auto shows = [&](int place, int count) {
+    EXPECT_EQ(alerts->Current(), place - 1);
+    EXPECT_EQ(position->text(), QStringLiteral("%1 of %2").arg(place).arg(count));
+    EXPECT_EQ(previous->isEnabled(), place > 1);
+    EXPECT_EQ(next->isEnabled(), place < count);
+  };
+  Form->AddAlertMessage(QStringLiteral("first"), nullptr, false, TAlertKind::Notice);
+  shows(1, 1);
+  Form->AddAlertMessage(QStringLiteral("second"), nullptr, true, TAlertKind::Notice);
+  shows(2, 2);
+  Form->AddAlertMessage(QStringLiteral("third"), nullptr, true, TAlertKind::Error);
+  shows(3, 3);
+  previous->click();
+  shows(2, 3);
+  previous->click();
+  shows(1, 3);
+  next->click();
+  shows(2, 3);
+  // One more while the window shows the second: it stays, the count grows.
+  Form->AddAlertMessage(QStringLiteral("fourth"), nullptr, false, TAlertKind::Notice);
+  shows(2, 4);
+  next->click();
+  next->click();
+  shows(4, 4);
+  // New texts (another language) show at once.
+  alerts->SetTexts(QString(), QString(), QString(), QStringLiteral("%d von %d"));
+  EXPECT_EQ(position->text(), QStringLiteral("4 von 4"));
 }
 
 TEST_F(MainWindowTest, NotificationsAndTheirLinks) {

@@ -279,8 +279,12 @@ TEST_F(SettingsDialogsTest, PresetsSlidersAndTheRecommendation) {
   EXPECT_TRUE(
       wizard->NetworkMoreInfoLink->text().contains(Translate(QStringLiteral("WIZ_NET_MORE_INFO"))));
   Q_EMIT wizard->NetworkMoreInfoLink->linkActivated(QStringLiteral("WIZ_NET_MORE_INFO_URL"));
+  // It leads to the manual's part on the network, in the shipped data.
   ASSERT_EQ(Opened.size(), 1);
-  EXPECT_EQ(Opened[0], QUrl(Translate(QStringLiteral("WIZ_NET_MORE_INFO_URL"))));
+  QUrl manual =
+      QUrl::fromLocalFile(AppCore().Folders.DataFolder + QStringLiteral("help/Quarn_en.html"));
+  manual.setFragment(QStringLiteral("network"));
+  EXPECT_EQ(Opened[0], manual);
 }
 
 TEST_F(SettingsDialogsTest, FinishWritesPrefsAndTheLiveSettingsCancelWritesNothing) {
@@ -468,7 +472,7 @@ TEST_F(ConfigFormTest, OpensWithTheLiveValues) {
   } limits[] = {
       {form->SequenceSizeInput, 1, 50},
       {form->MaxConcurentConnectionsInput, 5, 100},
-      {form->MaxNewConnectionsIn5SecInput, 5, 100},
+      {form->MaxNewConnectionsIn5SecInput, 5, 200},  // as far as the wizard goes
       {form->AlarmMinutesInput, 1, 10},
       {form->GalleryThumbsBorderSizeInput, 1, 8},
       {form->BewertungMaxItemsInput, 1000, 50000},

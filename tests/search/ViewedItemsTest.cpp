@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 
 #include "core/app/Clock.h"
 #include "core/shopping/SimpleItem.h"
@@ -95,8 +96,8 @@ TEST_F(ViewedItemsTest, ClearingEndedListingsKeepsTheRunningOnes) {
   EXPECT_EQ(Viewed.Count(), 1);
   EXPECT_TRUE(Viewed.IsViewed(QByteArray("220")));
   EXPECT_FALSE(Viewed.IsViewed(QByteArray("110")));
-  // Both places of the number opened twice go.
-  EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220"}));
+  // Only the first place of the number opened twice goes.
+  EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220", "110"}));
   EXPECT_EQ(Calls, QStringList({"hide 110", "hide 330"}));
   EXPECT_EQ(Viewed.CountEndedViewed(), 0);
 
@@ -105,7 +106,57 @@ TEST_F(ViewedItemsTest, ClearingEndedListingsKeepsTheRunningOnes) {
   EXPECT_EQ(Viewed.CountEndedViewed(), 1);
   Viewed.ClearEndedViewed();
   EXPECT_EQ(Viewed.Count(), 0);
-  EXPECT_TRUE(Viewed.ViewedOrder().isEmpty());
+  EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"110"}));
+}
+
+// Forgetting a listing takes its copy and thumbnail, but of the places of a
+// number opened more than once only the first.
+TEST_F(ViewedItemsTest, ForgettingTakesOnlyTheFirstPlaceOfANumber) {
+  const struct {
+    const char* Name;
+    std::function<void(TViewedItems&)> Forget;
+    QList<QByteArray> Order;
+    QStringList Hidden;
+    QList<QByteArray> Stored;
+  } cases[] = {
+      {"one number",
+       [](TViewedItems& v) { v.DeleteViewed("110"); },
+       {"220", "110", "330", "220", "110"},
+       {"110"},
+       {"220", "330"}},
+      {"the same number twice",
+       [](TViewedItems& v) {
+         v.DeleteViewed("110");
+         v.DeleteViewed("110");
+       },
+       {"220", "330", "220", "110"},
+       {"110"},
+       {"220", "330"}},
+      {"a number opened once",
+       [](TViewedItems& v) { v.DeleteViewed("330"); },
+       {"110", "220", "110", "220", "110"},
+       {"330"},
+       {"110", "220"}},
+      {"the ended ones",
+       [](TViewedItems& v) { v.ClearEndedViewed(); },
+       {"110", "330", "220", "110"},
+       {"110", "220"},
+       {"330"}},
+  };
+  for (const auto& c : cases) {
+    TViewedItems viewed;
+    QStringList hidden;
+    viewed.OnHideThumb = [&hidden](const QByteArray& id) { hidden << QString::fromLatin1(id); };
+    // 110 and 220 have ended, 330 runs.
+    for (const char* id : {"110", "220", "110", "330", "220", "110"})
+      viewed.RecordViewed(*Listing(id, qstrcmp(id, "330") ? kNow.addSecs(-60) : kNow.addDays(1)));
+    c.Forget(viewed);
+    EXPECT_EQ(viewed.ViewedOrder(), c.Order) << c.Name;
+    EXPECT_EQ(hidden, c.Hidden) << c.Name;
+    EXPECT_EQ(viewed.Count(), c.Stored.size()) << c.Name;
+    for (const QByteArray& id : c.Stored)
+      EXPECT_TRUE(viewed.IsViewed(id)) << c.Name << ": " << id.constData();
+  }
 }
 
 TEST_F(ViewedItemsTest, DeletingAndClearingForgetListingsAndTheirThumbnails) {
@@ -117,7 +168,7 @@ TEST_F(ViewedItemsTest, DeletingAndClearingForgetListingsAndTheirThumbnails) {
   Viewed.DeleteViewed("110");
   Viewed.DeleteViewed("999");
   EXPECT_FALSE(Viewed.IsViewed(QByteArray("110")));
-  EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220"}));
+  EXPECT_EQ(Viewed.ViewedOrder(), QList<QByteArray>({"220", "110"}));
   EXPECT_EQ(Calls, QStringList({"hide 110"}));
 
   // Viewing it again later counts as a first view again.

@@ -153,8 +153,11 @@ struct TConfigLimit {
 // inputs take their ranges from here.
 inline constexpr std::array<TConfigLimit, 7> kConfigLimits{{
     {TConfigField::SequenceSize, 1, 50, "CFG_SEQUENCE_SIZE"},
-    {TConfigField::MaxConcurentConnections, 5, 100, "CFG_MAX_CONNECTS"},
-    {TConfigField::MaxNewConnectionsIn5Sec, 5, 100, "CFG_MAX_NEW_CONNECTS"},
+    {TConfigField::MaxConcurentConnections, 5, kWizardMaxConcurentConnections, "CFG_MAX_CONNECTS"},
+    // As far as the wizard and the network monitor go: a value set there is
+    // never cut down by opening the dialog and pressing OK.
+    {TConfigField::MaxNewConnectionsIn5Sec, 5, kWizardMaxNewConnectionsIn5Sec,
+     "CFG_MAX_NEW_CONNECTS"},
     {TConfigField::ProxyPort, 1, 65535, "PORT"},
     {TConfigField::AlarmMinutes, 1, 10, "CFG_ALARM_MIN_BEFORE_END"},
     {TConfigField::ThumbsBorderSize, 1, 8, "CFG_GALLERY_THUMBS_BORDER_SIZE"},

@@ -21,6 +21,7 @@ QString TFolders::CacheFolderIn(const QString& tempFolder) {
 TFolders TFolders::Build(const QString& programFolder, const QString& tempFolder) {
   TFolders f;
   f.ProgramFolder = WithTrailingSlash(QDir(programFolder).absolutePath());
+  f.DataFolder = f.ProgramFolder;
   f.SettingsFolder = f.ProgramFolder + QStringLiteral("settings/");
   f.GfxFolder = f.ProgramFolder + QStringLiteral("gfx/");
   f.SfxFolder = f.ProgramFolder + QStringLiteral("sfx/");
@@ -69,6 +70,7 @@ TFolders TFolders::Locate(const QString& programFolder, const QString& tempFolde
 #endif
   }
   data = WithTrailingSlash(data);
+  f.DataFolder = data;
   f.CommonFolder = data + QStringLiteral("common/");
   f.SiteDataFolder = data + QStringLiteral("SiteData/");
   f.GfxFolder = data + QStringLiteral("gfx/");

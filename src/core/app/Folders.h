@@ -17,6 +17,7 @@
 //   the cache in $XDG_CACHE_HOME/quarn (~/.cache/quarn).
 struct TFolders {
   QString ProgramFolder;   // the executable's folder
+  QString DataFolder;      // the shipped data: common/, SiteData/, help/ ...
   QString SettingsFolder;  // prefs.ini and the user's lists
   QString GfxFolder;
   QString SfxFolder;       // the default alarm sound

@@ -13,7 +13,10 @@ QStringList Load(const QString& path, int maxLines) {
   if (!file.open(QIODevice::ReadOnly)) return lines;
   // A list is short; a file of many megabytes is not one of ours to read whole.
   constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
-  const QString text = TextCodec::DecodeText(file.read(kMaxBytes));
+  // Only what the file holds is asked for (a read reserves what it asks for).
+  const qint64 size = file.size();
+  const QString text =
+      TextCodec::DecodeText(file.read(size > 0 ? qMin(size, kMaxBytes) : kMaxBytes));
   for (const QString& line : TextCodec::SplitLines(text)) {
     if (lines.size() >= maxLines) break;
     if (!line.trimmed().isEmpty()) lines << line;

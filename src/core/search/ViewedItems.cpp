@@ -49,15 +49,19 @@ int TViewedItems::CountEndedViewed() const {
 
 void TViewedItems::ClearEndedViewed() {
   const QDateTime now = QuarnClock::NowEBayOrLocal();
+  // In the order they were opened; the copy goes with the first place, so a
+  // number opened twice is found once.
+  QList<QByteArray> ended;
   for (const QByteArray& itemID : std::as_const(FViewedOrder)) {
     const auto it = FViewedItems.constFind(itemID);
     if (it == FViewedItems.constEnd() || !HasEnded(*it.value(), now)) continue;
     if (OnHideThumb) OnHideThumb(itemID);
     FViewedItems.erase(it);
+    ended.append(itemID);
   }
-  // Every place of a forgotten number goes, also the later ones of a number
-  // opened twice: the order names only stored listings.
-  FViewedOrder.removeIf([this](const QByteArray& id) { return !FViewedItems.contains(id); });
+  // Only the first place of each: as DeleteViewed does.
+  for (const QByteArray& itemID : std::as_const(ended))
+    FViewedOrder.removeOne(itemID);
 }
 
 void TViewedItems::ClearAllViewed() {
@@ -67,7 +71,8 @@ void TViewedItems::ClearAllViewed() {
 }
 
 void TViewedItems::DeleteViewed(const QByteArray& itemID) {
+  // The first place only: the later ones of a number opened twice stay.
+  FViewedOrder.removeOne(itemID);
   if (!FViewedItems.remove(itemID)) return;
-  FViewedOrder.removeAll(itemID);
   if (OnHideThumb) OnHideThumb(itemID);
 }

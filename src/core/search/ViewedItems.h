@@ -46,14 +46,16 @@ class TViewedItems {
   const TSimpleItem* ViewedItem(const QByteArray& itemID) const;
   // The stored listings that have ended by the current eBay time (local time while none is known).
   int CountEndedViewed() const;
-  // Forgets the ended listings and hides their thumbnails.
+  // Forgets the ended listings (each one's first place in the order and its
+  // copy) and hides their thumbnails.
   void ClearEndedViewed();
   // Forgets every listing and empties the gallery.
   void ClearAllViewed();
   // Forgets one listing: its first place in the order, its copy and its thumbnail.
   void DeleteViewed(const QByteArray& itemID);
 
-  // The numbers in the order they were opened; a number opened twice is in it twice.
+  // The numbers in the order they were opened; a number opened twice is in it
+  // twice, and forgetting the listing takes out only the first of them.
   const QList<QByteArray>& ViewedOrder() const { return FViewedOrder; }
   // The number of stored listings.
   int Count() const { return int(FViewedItems.size()); }

@@ -55,11 +55,15 @@ void TAlertWindow::SetTexts(const QString& closeHint, const QString& nextHint,
   NextButton_->setToolTip(nextHint);
   PrevButton_->setToolTip(prevHint);
   PositionFormat_ = positionFormat;
+  ShowPosition();
 }
 
 void TAlertWindow::AddMessage(const QString& text, QWidget* tab, bool showAlways, TAlertKind kind) {
   Messages_.append({text, kind, tab});
-  if (showAlways || !isVisible()) ShowMessage(Messages_.size() - 1);
+  if (showAlways || !isVisible())
+    ShowMessage(Messages_.size() - 1);
+  else
+    ShowPosition();  // the message shown stays; the count and the arrows follow
 }
 
 void TAlertWindow::Popup() {
@@ -74,13 +78,18 @@ void TAlertWindow::ShowMessage(int index) {
   TextLabel_->setText(m.Tab ? QStringLiteral("<a href=\"tab\">") + m.Text.toHtmlEscaped() +
                                   QStringLiteral("</a>")
                             : m.Text.toHtmlEscaped());
-  PositionLabel_->setText(FormatText(PositionFormat_, {index + 1, int(Messages_.size())}));
-  PrevButton_->setEnabled(index > 0);
-  NextButton_->setEnabled(index + 1 < Messages_.size());
+  ShowPosition();
   PlaceOnScreen();
   show();
   raise();
   HideTimer_.start();
+}
+
+void TAlertWindow::ShowPosition() {
+  if (Current_ < 0) return;
+  PositionLabel_->setText(FormatText(PositionFormat_, {Current_ + 1, int(Messages_.size())}));
+  PrevButton_->setEnabled(Current_ > 0);
+  NextButton_->setEnabled(Current_ + 1 < Messages_.size());
 }
 
 void TAlertWindow::PlaceOnScreen() {

@@ -47,6 +47,8 @@ class TAlertWindow : public QWidget {
   void LinkActivated(int index);
 
  private:
+  // The position of the message shown among all ("2 of 3") and the arrows.
+  void ShowPosition();
   void PlaceOnScreen();
 
   QVector<Message> Messages_;

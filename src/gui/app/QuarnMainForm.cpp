@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,6 +117,7 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   OpenDownloadedFile = [](const QString& file) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
   };
+  OpenManual = [](const QUrl& address) { return QDesktopServices::openUrl(address); };
   WarnUser = [this](const QString& text) {
     QMessageBox::warning(isVisible() ? this : nullptr, QStringLiteral("Quarn"), text);
   };
@@ -204,13 +206,14 @@ void TQuarnMainForm::BuildTopPanel() {
   for (QToolButton* b : {ActivityButton, SearchFavoritesButton})
     b->setCheckable(true);
   // Windows of later releases: present, but not yet usable.
-  for (QToolButton* b : {ActivityButton, SearchFavoritesButton, BewertungButton, HelpButton})
+  for (QToolButton* b : {ActivityButton, SearchFavoritesButton, BewertungButton})
     b->setEnabled(false);
   ProcessCancelButton->setEnabled(false);
   for (QToolButton* b : {ActivityButton, SearchFavoritesButton, BewertungButton, QuarnConfigButton,
                          HelpButton, ProcessCancelButton, EBayViewRefreshButton, ToolsButton})
     row->addWidget(b);
   connect(QuarnConfigButton, &QToolButton::clicked, this, &TQuarnMainForm::OpenSettings);
+  connect(HelpButton, &QToolButton::clicked, this, &TQuarnMainForm::ShowManual);
   connect(ProcessCancelButton, &QToolButton::clicked, this, [this] {
     if (TEBayFrame* tab = CurrentSearchTab()) tab->CancelSearch();
   });
@@ -446,13 +449,24 @@ void TQuarnMainForm::EndOnRequest(TTerminationSignals& signals) {
 
 QString TQuarnMainForm::BuildCaption() {
   const TAppCore& core = AppCore();
-  return QStringLiteral("Quarn ") + core.Version.DisplayedVersion() + core.Version.BetaText() +
-         QStringLiteral(" - ") + Translate(QStringLiteral("QUARN_SLOGAN")) + QStringLiteral(" - ") +
-         QLatin1String(kMakerWebAddress);
+  const QString caption = core.Version.DisplayedVersion() + core.Version.BetaText() +
+                          QStringLiteral(" - ") + Translate(QStringLiteral("QUARN_SLOGAN")) +
+                          QStringLiteral(" - ") + QLatin1String(kMakerWebAddress);
+  // The program gives itself the display name "Quarn" (see main), and the
+  // desktop's platform integration ends every window title with it ("... —
+  // Quarn"): said here as well, the name would show twice.
+  const QString name = QStringLiteral("Quarn");
+  return QGuiApplication::applicationDisplayName() == name ? caption
+                                                           : name + QLatin1Char(' ') + caption;
 }
 
 QString TQuarnMainForm::ShortCaption(const QString& caption) {
-  return caption.size() > 40 ? caption.left(40) + QStringLiteral("...") : caption;
+  // Cut first, then doubled: the 40 characters are the user's, and no "&&"
+  // is split into a lone "&".
+  QString shown = caption.size() > kTabCaptionLength
+                      ? caption.left(kTabCaptionLength) + QStringLiteral("...")
+                      : caption;
+  return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
@@ -539,11 +553,21 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
   });
 }
 
+void TQuarnMainForm::ShowManual() {
+  const QString file = AppCore().Folders.DataFolder + Translate(QStringLiteral("HELP_FILE"));
+  if (!QFileInfo(file).isFile()) {
+    WarnUser(TranslateFormat(QStringLiteral("MSG_HELP_FILE_MISSING"), {file}));
+    return;
+  }
+  if (!OpenManual(QUrl::fromLocalFile(file)))
+    WarnUser(TranslateFormat(QStringLiteral("MSG_HELP_FILE_NOT_OPENED"), {file}));
+}
+
 void TQuarnMainForm::ApplyFixedTexts() {
   AlertWindow->SetTexts(
       Translate(QStringLiteral("CLOSE")), Translate(QStringLiteral("MESSAGE_NEXT")),
       Translate(QStringLiteral("MESSAGE_PREV")), Translate(QStringLiteral("MESSAGE_POS_FORMAT")));
-  HelpButton->setToolTip(Translate(QStringLiteral("HELP_FILE")));
+  HelpButton->setToolTip(Translate(QStringLiteral("HELP_BUTTON_HINT")));
   TranslateComponents(this);
   TranslateComponents(ToolsMenu);
 }
@@ -667,7 +691,8 @@ void TQuarnMainForm::ConnectTab(TEBayFrame* tab) {
             const int i = IndexOfTab(t);
             if (i < 0) return;
             EBayTabSet->setTabText(i, ShortCaption(caption));
-            EBayTabSet->setTabToolTip(i, caption.size() > 40 ? caption : QString());
+            // A cut caption in full, with its "&" as the user wrote them.
+            EBayTabSet->setTabToolTip(i, caption.size() > kTabCaptionLength ? caption : QString());
             EBayTabSet->setTabIcon(i, SearchTypeIcon(kind));
           });
   connect(tab, &TEBayFrame::OnBusyChange, this, [this](TEBayFrame* t, bool busy) {
@@ -849,7 +874,10 @@ void TQuarnMainForm::UpdateStatusBar() {
     StatusTextPanels_[4 + i]->setText(counters[i]);
 
   const QDateTime ebay = QuarnClock::EBayNow();
-  const QLocale locale;
+  // In the interface's language, whatever the machine's is: German texts
+  // beside an English date read oddly (German is the interface's default).
+  const QLocale locale(HasKey(QStringLiteral("LANG_CODE")) ? Translate(QStringLiteral("LANG_CODE"))
+                                                           : QStringLiteral("de"));
   const QDateTime shown = ebay.isValid() ? ebay : QuarnClock::LocalNow();
   QString timeFormat = locale.timeFormat(QLocale::LongFormat);
   timeFormat.remove(QLatin1Char('t'));  // the zone name adds nothing here
@@ -910,7 +938,19 @@ void TQuarnMainForm::RestoreSession() {
   QRect bounds = geometry();
   if (s.Width > 0) bounds.setWidth(s.Width);
   if (s.Height > 0) bounds.setHeight(s.Height);
-  if (s.Left >= 0 && s.Top >= 0) bounds.moveTo(s.Left, s.Top);
+  // A coordinate that was never stored (no key, or no number) reads as the
+  // default; any other value is a place, a negative one too: a screen left of
+  // or above the primary one.
+  const TSessionSettings notStored;
+  QRect placed = bounds;
+  if (s.Left != notStored.Left) placed.moveLeft(s.Left);
+  if (s.Top != notStored.Top) placed.moveTop(s.Top);
+  // A place on no screen there is now (one unplugged since) would leave the
+  // window out of reach: it keeps its own place then.
+  bool reachable = false;
+  for (const QScreen* screen : QGuiApplication::screens())
+    reachable = reachable || screen->availableGeometry().intersects(placed);
+  if (reachable) bounds = placed;
   setGeometry(bounds);
   NormalBounds_ = bounds;
   if (s.FullScreen)

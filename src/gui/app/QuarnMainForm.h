@@ -57,9 +57,13 @@ class TQuarnMainForm : public QMainWindow {
   bool RunStartup();
   QString StartupError() const { return StartupError_; }
 
-  // The window title of a running program.
+  // The window title of a running program; the program's name leads it
+  // unless the platform adds it at the end (it has the display name Quarn).
   static QString BuildCaption();
-  // A tab strip caption: the first 40 characters and "..." when longer.
+  // A tab strip caption: the first 40 characters of the caption and "..."
+  // when it is longer, with "&" doubled (the tab strip would take a single
+  // one for a mnemonic).
+  static constexpr int kTabCaptionLength = 40;
   static QString ShortCaption(const QString& caption);
   // The tab strip's icon of a kind of search (category, keyword, seller,
   // attribute search); none for the others.
@@ -160,6 +164,12 @@ class TQuarnMainForm : public QMainWindow {
   void BroadcastToTabs(int message, int wParam = 0, int lParam = 0);
   // The settings dialog, modal; OK puts its values into the live settings.
   void OpenSettings();
+  // The help button: the manual of the interface's language (HELP_FILE, in
+  // the shipped data) with the desktop's handler; a missing manual is named.
+  void ShowManual();
+  // Hands the manual's address to the system (default: QDesktopServices);
+  // tests replace it.
+  std::function<bool(const QUrl& address)> OpenManual;
   // Runs the settings dialog (default: exec); tests answer it instead.
   std::function<int(TQuarnConfigForm& dialog)> ExecSettingsDialog;
   // Runs the first-run wizard (default: exec); tests answer it instead.

@@ -553,9 +553,9 @@ void TEBayFrame::SetBusy(bool busy) {
 }
 
 void TEBayFrame::SetCaption(TSearchKind kind, const QString& caption) {
-  QString shown = caption;
-  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-  Q_EMIT OnCaptionChange(this, kind, shown);
+  // The user's text as it is: the tab strip cuts it and doubles its "&" (a
+  // single one would be a mnemonic), its tool tip shows it whole.
+  Q_EMIT OnCaptionChange(this, kind, caption);
 }
 
 void TEBayFrame::SearchStarted() {

@@ -190,7 +190,8 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
   ApplyColumns();
   SetDisplaySettings(Model_->DisplaySettings());
 
-  connect(header, &QHeaderView::sectionClicked, Model_, &TItemListModel::HeaderClick);
+  connect(header, &QHeaderView::sectionClicked, this, &TItemListFrame::HeaderClicked);
+  header->viewport()->installEventFilter(this);
   connect(header, &QHeaderView::customContextMenuRequested, this, &TItemListFrame::ShowHeaderMenu);
   connect(header, &QHeaderView::sectionResized, this, &TItemListFrame::SectionResized);
   connect(header, &QHeaderView::sectionMoved, this, [this] {
@@ -205,11 +206,23 @@ TItemListFrame::TItemListFrame(QWidget* parent) : QWidget(parent) {
     });
   connect(this, &TItemListFrame::ColumnsChanged, this, &TItemListFrame::PlaceTitleFilter);
   connect(header, &QHeaderView::geometriesChanged, this, &TItemListFrame::PlaceTitleFilter);
+  // The arrow tells how the rows are ordered, not which column the next sort takes.
   connect(Model_, &TItemListModel::SortChanged, this, [this](int column, bool ascending) {
-    ItemList->header()->setSortIndicator(column,
-                                         ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (column != SortedColumn_ || ascending != SortedAscending_) SetSortedColumn(-1, true);
+  });
+  connect(Model_, &TItemListModel::OnSortStateChange, this, [this](bool outOfOrder) {
+    if (outOfOrder)
+      SetSortedColumn(-1, true);
+    else
+      SetSortedColumn(Model_->SortColumn(), Model_->SortAscending());
   });
   connect(Model_, &TItemListModel::OnSortStateChange, this, &TItemListFrame::OnSortStateChange);
+  // Regrouping puts the rows in the order of their groups; an emptied list is
+  // sorted by nothing.
+  connect(Model_, &TItemListModel::ListModeChanged, this, [this] { SetSortedColumn(-1, true); });
+  connect(Model_, &QAbstractItemModel::modelReset, this, [this] {
+    if (Model_->rowCount() == 0) SetSortedColumn(-1, true);
+  });
   connect(Proxy_, &QAbstractItemModel::rowsInserted, this, &TItemListFrame::RowsInserted);
   connect(Model_, &TItemListModel::FilterChanged, this, [this] {
     const QByteArray focused = FocusedItemID();
@@ -498,8 +511,7 @@ void TItemListFrame::ApplyColumns() {
     header->resizeSection(c, C::ClampWidth(c, column.Width));
     header->setSectionHidden(c, !column.Visible);
   }
-  header->setSortIndicator(columns.SortColumn,
-                           columns.SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  ShowSortIndicator();
   ApplyingColumns_ = false;
   BuildHeaderMenu();
   Q_EMIT ColumnsChanged();
@@ -526,6 +538,30 @@ void TItemListFrame::LoadColumns(const TIniFile& ini) {
   ReadColumns();  // the current state is what unset keys keep
   Model_->LoadColumns(ini);
   ApplyColumns();
+}
+
+void TItemListFrame::HeaderClicked(int column) {
+  // The release that ends a double click comes as a second click: the first
+  // one sorted already.
+  if (HeaderDoubleClicked_) {
+    ShowSortIndicator();  // the header turned its arrow by itself
+    return;
+  }
+  Model_->SetSortColumn(column, column == SortedColumn_ ? !SortedAscending_ : true);
+  Model_->SortNow();
+  ShowSortIndicator();
+}
+
+void TItemListFrame::SetSortedColumn(int column, bool ascending) {
+  SortedColumn_ = column;
+  SortedAscending_ = ascending;
+  ShowSortIndicator();
+}
+
+void TItemListFrame::ShowSortIndicator() {
+  // -1: no arrow at all.
+  ItemList->header()->setSortIndicator(SortedColumn_,
+                                       SortedAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TItemListFrame::SectionResized(int column, int oldSize, int newSize) {
@@ -602,6 +638,11 @@ bool TItemListFrame::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
+  } else if (watched == ItemList->header()->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress)
+      HeaderDoubleClicked_ = false;
+    else if (event->type() == QEvent::MouseButtonDblClick)
+      HeaderDoubleClicked_ = true;
   } else if (watched == ItemList->viewport()) {
     if (event->type() == QEvent::MouseButtonRelease) {
       const auto* mouse = static_cast<QMouseEvent*>(event);

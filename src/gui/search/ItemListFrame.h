@@ -58,6 +58,10 @@ class TItemListFrame : public QWidget {
   QByteArray FocusedItemID() const;
   void SetListMode(TItemListModel::TListMode mode);
   void SortNow() { Model_->SortNow(); }
+  // The column the rows are sorted by, -1 while they are not (rows came or
+  // were regrouped since the last sort, the list was emptied, or the sort
+  // column changed); only then does the header show an arrow, on that column.
+  int SortedColumn() const { return SortedColumn_; }
 
   // Column widths, order, visibility and sort state in section "ItemList".
   void SaveColumns(TIniFile& ini);
@@ -123,6 +127,11 @@ class TItemListFrame : public QWidget {
  private:
   void ApplyColumns();  // the model's column state onto the header
   void ReadColumns();   // the header's state into the model
+  // A click on a column's header: the rows sorted by it, ascending, or the
+  // other way round when they are sorted by it already.
+  void HeaderClicked(int column);
+  void SetSortedColumn(int column, bool ascending);
+  void ShowSortIndicator();
   void BuildHeaderMenu();
   void ShowHeaderMenu(const QPoint& pos);
   void SetColumnVisible(int column, bool visible);
@@ -148,6 +157,10 @@ class TItemListFrame : public QWidget {
   // 0 picture, 1 new, 2 used, 3 none yet, 4 being refreshed, 5 with a comment
   std::array<QIcon, 6> Images_;
   bool ApplyingColumns_ = false;
+  int SortedColumn_ = -1;
+  bool SortedAscending_ = true;
+  // The header saw a double click: the release that ends it is no click of its own.
+  bool HeaderDoubleClicked_ = false;
   QTimer* TitleFilterTimer_ = nullptr;
   QByteArray FocusBeforeReset_;
 

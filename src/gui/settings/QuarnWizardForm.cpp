@@ -289,8 +289,12 @@ TQuarnWizardForm::TQuarnWizardForm(TAppCore& core, QWidget* parent) : QWizard(pa
     });
   }
   connect(NetworkMoreInfoLink, &QLabel::linkActivated, this, [this](const QString& key) {
-    // The address is a text of its own, so each language can point to its own page.
-    if (HasKey(key) && OpenUrl) OpenUrl(QUrl::fromUserInput(Translate(key).trimmed()));
+    // The address is a text of its own, so each language can point to its own
+    // page; a relative one is a page of the shipped data (the manual).
+    if (!HasKey(key) || !OpenUrl) return;
+    const QUrl address(Translate(key).trimmed());
+    OpenUrl(address.isRelative() ? QUrl::fromLocalFile(FCore.Folders.DataFolder).resolved(address)
+                                 : address);
   });
   ApplyNetworkLimits(ConfigEdit::kNetworkPresets[0].MaxConcurentConnections,
                      ConfigEdit::kNetworkPresets[0].MaxNewConnectionsIn5Sec);
