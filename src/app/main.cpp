@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -155,16 +153,7 @@ int main(int argc, char** argv) {
   if (ok && quitAfter > 0) {
     QTimer::singleShot(quitAfter, window.get(), [w = window.get()] {
       const QString shot = qEnvironmentVariable("QUARN_SCREENSHOT");
-      if (!shot.isEmpty()) {
-        // With QUARN_SCREENSHOT_FRAME=1 the picture is taken from the screen,
-        // with the window manager's frame (its title bar shows the icon).
-        QPixmap picture = w->grab();
-        if (qEnvironmentVariableIntValue("QUARN_SCREENSHOT_FRAME") == 1 && w->screen()) {
-          const QRect frame = w->frameGeometry();
-          picture = w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-        }
-        picture.save(shot);
-      }
+      if (!shot.isEmpty()) w->grab().save(shot);
       w->close();
     });
   }
