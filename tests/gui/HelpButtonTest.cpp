@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include "MiniMakerServer.h"
 #include "common/TempProgramFolder.h"
+#include "common/WaitFor.h"
 #include "core/app/AppCore.h"
 #include "core/app/LanguageTable.h"
 #include "gui/app/QuarnMainForm.h"
@@ -95,6 +98,56 @@ TEST_F(HelpButtonTest, AMissingManualOrNoHandlerIsNamed) {
   ASSERT_EQ(Warnings.size(), 1);
   EXPECT_TRUE(Warnings[0].contains(QStringLiteral("konnte nicht geöffnet werden")))
       << qPrintable(Warnings[0]);
+}
+
+// Each manual as a browser shows it: its pictures load and have their size.
+TEST(Manual, ABrowserShowsEveryPictureOfBothManuals) {
+  for (const char* page : {"Quarn_de.html", "Quarn_en.html"}) {
+    SCOPED_TRACE(page);
+    QWebEngineView view;
+    view.resize(1000, 1400);
+    bool loaded = false, ok = false;
+    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool result) {
+      loaded = true;
+      ok = result;
+    });
+    view.load(
+        QUrl::fromLocalFile(QStringLiteral(QUARN_SOURCE_DIR "/data/help/") + QLatin1String(page)));
+    view.show();
+    ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000));
+    ASSERT_TRUE(ok);
+    // [pictures, loaded with their size, the stylesheet's rules]
+    QVariantList counts;
+    bool answered = false;
+    view.page()->runJavaScript(
+        QStringLiteral(
+            "[document.images.length,"
+            " Array.from(document.images).filter(function(i){"
+            "   return i.complete && i.naturalWidth > 0; }).length,"
+            " document.styleSheets.length ? document.styleSheets[0].cssRules.length : 0]"),
+        [&](const QVariant& v) {
+          counts = v.toList();
+          answered = true;
+        });
+    ASSERT_TRUE(WaitFor([&] { return answered; }, 10000));
+    ASSERT_EQ(counts.size(), 3);
+    EXPECT_GE(counts[0].toInt(), 11);
+    EXPECT_EQ(counts[1].toInt(), counts[0].toInt()) << "pictures that did not load";
+    EXPECT_GT(counts[2].toInt(), 0) << "the stylesheet did not load";
+    QTest::qWait(300);
+    QDir().mkpath(QStringLiteral(QUARN_BUILD_DIR "/screenshots"));
+    const QString shot =
+        QStringLiteral(QUARN_BUILD_DIR "/screenshots/manual-") + QLatin1String(page).mid(6, 2);
+    view.grab().save(shot + QStringLiteral(".png"));
+    // And at the part on searching, with its first picture.
+    bool scrolled = false;
+    view.page()->runJavaScript(
+        QStringLiteral("document.getElementById('search').scrollIntoView(); 1"),
+        [&](const QVariant&) { scrolled = true; });
+    WaitFor([&] { return scrolled; }, 10000);
+    QTest::qWait(300);
+    view.grab().save(shot + QStringLiteral("-search.png"));
+  }
 }
 
 }  // namespace
