@@ -161,7 +161,7 @@ TEST_F(MakerStartupTest, NormalLogOnFetchesModulesAndSchemaRefreshesAndLogsOff) 
   EXPECT_EQ(Requests("module"), 2);
 }
 
-TEST_F(MakerStartupTest, NoUsableAnswerWithoutProxyEndsTheStartQuietly) {
+TEST_F(MakerStartupTest, NoUsableAnswerWithoutProxyEndsTheStartAndSaysWhy) {
   StartSandbox();
   WritePrefs(false);
   const QByteArray prefs = Folder.Read(QStringLiteral("settings/prefs.ini"));
@@ -175,8 +175,9 @@ TEST_F(MakerStartupTest, NoUsableAnswerWithoutProxyEndsTheStartQuietly) {
       EXPECT_FALSE(form->RunStartup()) << c;
       EXPECT_TRUE(form->StartupError().isEmpty()) << c;
     }
-    EXPECT_TRUE(Seen.Questions.isEmpty() && Seen.Errors.isEmpty() && Seen.Information.isEmpty())
-        << c;
+    // Nothing to ask (no proxy to set up): the user is told, once.
+    EXPECT_TRUE(Seen.Questions.isEmpty() && Seen.Information.isEmpty()) << c;
+    EXPECT_EQ(Seen.Errors, QStringList{Text("MSG_NO_ICONNECT")}) << c;
     EXPECT_EQ(Folder.Read(QStringLiteral("settings/prefs.ini")), prefs)
         << c << ": an aborted start writes nothing";
   }

@@ -71,8 +71,10 @@ void TMakerSteps::LogOn() {
 
   core.StartupAborted = true;
   if (!core.Network.UseProxy) {
-    // Nobody to ask: the program ends quietly (the reason is in the log).
+    // No settings to change: the program ends, telling the user why (a
+    // program that vanishes after its start screen leaves them guessing).
     qWarning("Quarn ends: the Quarn server at %s did not answer", qPrintable(core.ApiBaseUrl));
+    if (Dialogs.Error) Dialogs.Error(Translate(QStringLiteral("MSG_NO_ICONNECT")));
     return;
   }
   const bool reconfigure =
