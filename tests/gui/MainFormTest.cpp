@@ -25,6 +25,7 @@
 #include "core/app/LanguageTable.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchActionList.h"
+#include "core/shopping/AdvancedSearchRequest.h"
 #include "gui/app/AlertWindow.h"
 #include "gui/app/NagScreen.h"
 #include "gui/app/QuarnMainForm.h"
@@ -499,6 +500,28 @@ TEST_F(MainWindowTest, TheNotificationWindowCountsItsMessages) {
   // New texts (another language) show at once.
   alerts->SetTexts(QString(), QString(), QString(), QStringLiteral("%d von %d"));
   EXPECT_EQ(position->text(), QStringLiteral("4 von 4"));
+}
+
+TEST_F(MainWindowTest, ASearchIsSavedOnce) {
+  const auto keywords = [](const char* words) {
+    TAdvancedSearchRequest request;
+    request.SiteID = 77;
+    request.QueryKeywords = QLatin1String(words);
+    return TSearchAction(request);
+  };
+  const int notes = Form->Alerts()->Count();
+  EXPECT_TRUE(Form->AddToSavedSearches(keywords("leica")));
+  EXPECT_TRUE(Form->AddToSavedSearches(keywords("canon")));
+  // The same search again, also from a folder below: kept once, and said so.
+  Form->SearchFavorites.AddFolder(QStringLiteral("Kameras"))->Add(keywords("nikon").Clone());
+  int said = notes;
+  for (const char* again : {"leica", "nikon"}) {
+    EXPECT_FALSE(Form->AddToSavedSearches(keywords(again))) << again;
+    ASSERT_EQ(Form->Alerts()->Count(), ++said) << again;
+    EXPECT_EQ(Form->Alerts()->MessageAt(said - 1).Text,
+              Translate(QStringLiteral("MSG_SEARCH_FAVORITE_EXIST")));
+  }
+  EXPECT_EQ(Form->SearchFavorites.Count(), 3);  // two searches and the folder
 }
 
 TEST_F(MainWindowTest, NotificationsAndTheirLinks) {

@@ -553,6 +553,17 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
   });
 }
 
+bool TQuarnMainForm::AddToSavedSearches(const TSearchAction& action) {
+  // Saved twice, the same search would only be found twice in the list.
+  if (SearchFavorites.FindFingerprint(action.Fingerprint())) {
+    AddAlertMessage(Translate(QStringLiteral("MSG_SEARCH_FAVORITE_EXIST")), nullptr, true,
+                    TAlertKind::Notice);
+    return false;
+  }
+  SearchFavorites.Add(action.Clone());
+  return true;
+}
+
 void TQuarnMainForm::ShowManual() {
   const QString file = AppCore().Folders.DataFolder + Translate(QStringLiteral("HELP_FILE"));
   if (!QFileInfo(file).isFile()) {
@@ -750,7 +761,7 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   tab->Host.IsViewed = [this](const QByteArray& id) { return ViewedItems.IsViewed(id); };
   tab->Host.IsListed = [this](const QByteArray& id) { return IsListed(id); };
   tab->Host.AddListed = [this](const QByteArray& id) { AddListed(id); };
-  tab->Host.AddToSavedSearches = [this](const TSearchAction& a) { SearchFavorites.Add(a.Clone()); };
+  tab->Host.AddToSavedSearches = [this](const TSearchAction& a) { AddToSavedSearches(a); };
   tab->Host.IsFavorite = [this](const QByteArray& id) { return IsFavorite(id); };
   tab->Host.AddFavorite = [this](const QByteArray& id) { AddFavorite(id); };
   tab->Host.DeleteFavorite = [this](const QByteArray& id) { DeleteFavorite(id); };

@@ -164,6 +164,10 @@ class TQuarnMainForm : public QMainWindow {
   void BroadcastToTabs(int message, int wParam = 0, int lParam = 0);
   // The settings dialog, modal; OK puts its values into the live settings.
   void OpenSettings();
+  // Keeps a copy of the search among the saved searches; one that is there
+  // already (the same search, at any depth) is not kept twice: a notification
+  // says so. True when it was added.
+  bool AddToSavedSearches(const TSearchAction& action);
   // The help button: the manual of the interface's language (HELP_FILE, in
   // the shipped data) with the desktop's handler; a missing manual is named.
   void ShowManual();
