@@ -6,6 +6,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <QByteArray>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -158,6 +159,58 @@ BENCHMARK(BM_RefreshListingsWithApplyItemNode)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// Reading a detail answer of n listings the list does not hold yet (a watch
+// list loading its numbers): parse, select, one new listing per Item.
+double ReadNewListingsSeconds(const QByteArray& answer, int n) {
+  const auto start = std::chrono::steady_clock::now();
+  TXMLDocument document;
+  if (!document.LoadXMLBytes(answer)) return -1;
+  TSimpleItemList list;
+  list.SetAutoFetchDetails(false);
+  for (const TDomNode& item : document.SelectNodes("//ebay:Item"))
+    list.ApplyItemNode(GetNodeText(item, "./ebay:ItemID", QString()).toUtf8(), item);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return list.Count() == n ? seconds : -1;
+}
+
+QByteArray MultipleItemsAnswer(int n) {
+  QByteArray answer =
+      "<GetMultipleItemsResponse xmlns=\"urn:ebay:apis:eBLBaseComponents\"><Ack>Success</Ack>";
+  answer.reserve(n * 400);
+  for (int i = 0; i < n; ++i)
+    answer += RefreshItem(i);
+  return answer + "</GetMultipleItemsResponse>";
+}
+
+// Reading grows linearly: the time per listing of 40 000 new listings against
+// that of 4 000, measured in the same run (ratio; goal at most 1.2).
+void BM_ReadNewListingsLargeVsSmall(benchmark::State& state) {
+  const QByteArray small = MultipleItemsAnswer(4000);
+  const QByteArray large = MultipleItemsAnswer(40000);
+  double smallSeconds = 0;
+  double largeSeconds = 0;
+  for (auto _ : state) {
+    const double s = ReadNewListingsSeconds(small, 4000);
+    const double l = ReadNewListingsSeconds(large, 40000);
+    if (s < 0 || l < 0) {
+      state.SkipWithError("wrong listing count");
+      return;
+    }
+    smallSeconds += s;
+    largeSeconds += l;
+    state.SetIterationTime(s + l);
+  }
+  const double iterations = double(state.iterations());
+  state.counters["small_us_per_listing"] = smallSeconds / iterations / 4000 * 1e6;
+  state.counters["large_us_per_listing"] = largeSeconds / iterations / 40000 * 1e6;
+  state.counters["ratio"] = (largeSeconds / 40000) / (smallSeconds / 4000);
+}
+BENCHMARK(BM_ReadNewListingsLargeVsSmall)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

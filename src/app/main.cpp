@@ -2,6 +2,7 @@
 // start-up sequence), message loop; closing the main window runs the
 // close-down sequence.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -53,31 +54,33 @@ struct CommandLine {
   QString Error;
 };
 
+// Read before the application object exists: a second instance, --help and
+// --version end without starting a window system.
 CommandLine ParseCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption shoppingUrl(QStringLiteral("shopping-url"), QString(),
+                                       QStringLiteral("URL"));
+  const QCommandLineOption apiBase(QStringLiteral("api-base"), QString(), QStringLiteral("URL"));
+  const QCommandLineOption programFolder(QStringLiteral("program-folder"), QString(),
+                                         QStringLiteral("DIR"));
+  const QCommandLineOption version(QStringLiteral("version"));
+  const QCommandLineOption help(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+  parser.addOptions({shoppingUrl, apiBase, programFolder, version, help});
   CommandLine cl;
-  for (int i = 1; i < argc; ++i) {
-    const QString a = QString::fromLocal8Bit(argv[i]);
-    auto value = [&](QString* out) {
-      if (i + 1 < argc)
-        *out = QString::fromLocal8Bit(argv[++i]);
-      else
-        cl.Error = a + QStringLiteral(" needs a value");
-    };
-    if (a == QLatin1String("--version"))
-      cl.Version = true;
-    else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-      cl.Help = true;
-    else if (a == QLatin1String("--shopping-url"))
-      value(&cl.ShoppingUrl);
-    else if (a == QLatin1String("--api-base"))
-      value(&cl.ApiBase);
-    else if (a == QLatin1String("--program-folder"))
-      value(&cl.ProgramFolder);
-    else if (a.startsWith(QLatin1String("--")))
-      cl.Error = QStringLiteral("unknown option ") + a;
-    else
-      cl.Positional << a;
+  if (!parser.parse(arguments)) {
+    cl.Error = parser.errorText();
+    return cl;
   }
+  cl.Positional = parser.positionalArguments();
+  if (parser.isSet(shoppingUrl)) cl.ShoppingUrl = parser.value(shoppingUrl);
+  if (parser.isSet(apiBase)) cl.ApiBase = parser.value(apiBase);
+  cl.ProgramFolder = parser.value(programFolder);
+  cl.Version = parser.isSet(version);
+  cl.Help = parser.isSet(help);
   return cl;
 }
 

@@ -8,6 +8,7 @@
 #include "core/app/LanguageTable.h"
 #include "core/app/Prefs.h"
 #include "core/app/QuarnLib.h"
+#include "core/app/Settings.h"
 
 namespace {
 
@@ -16,12 +17,14 @@ int RunInfo(const QStringList& args) {
   // the installed layout and the user's XDG folders).
   const QString folder = args.isEmpty() ? QCoreApplication::applicationDirPath() : args.first();
   const TFolders f = TFolders::Locate(folder, QuarnLib::TempFolder());
-  TConfigTable config = TConfigTable::Defaults(f.SfxFolder);
-  TNetworkSettings net;
-  QString catVersion;
+  TSettings settings;
+  settings.Reset(f.SfxFolder);
   const TIniFile prefs(f.PrefsFile);
-  Prefs::ReadFirstPass(prefs, config, catVersion, config.AlarmWaveFile);
-  Prefs::ReadSecondPass(prefs, config, net);
+  // What the program would fix in the file is said on stderr, as it logs it.
+  settings.Read(prefs, TSettingPass::First);
+  settings.Read(prefs, TSettingPass::Second);
+  const TConfigTable& config = settings.Config();
+  const TNetworkSettings& net = settings.Network();
   const QString lang = f.CommonFolder + QStringLiteral("Lang.ini");
   std::printf("program folder   %s\n", qPrintable(f.ProgramFolder));
   std::printf("settings         %s%s\n", qPrintable(f.PrefsFile),

@@ -7,6 +7,7 @@
 
 #include "core/app/IniFile.h"
 #include "core/app/Scramble.h"
+#include "core/app/Settings.h"
 #include "core/app/VersionInfo.h"
 
 namespace {
@@ -52,16 +53,18 @@ TEST(Prefs, FirstPassDefaultsBlanksAndValuesNeverReadBack) {
   QTemporaryDir dir;
   const QString wave = dir.filePath(QStringLiteral("mine.wav"));
   QFile(wave).open(QIODevice::WriteOnly);
-  TConfigTable c = TConfigTable::Defaults(QStringLiteral("/sfx/"));
-  QString cat;
-  Prefs::ReadFirstPass(Ini("[Application]\nLanguage=   \nDefaultSiteID=abc\nCatVersion=200901\n"
-                           "[Gallery]\nTinyThumbWidth=200\nThumbsBorderSize=4\n"
-                           "[ItemList]\nShowDayName=0\nSequenceSize=7\n"
-                           "[Alarm]\nWaveFile=/no/such/file.wav\n"),
-                       c, cat, QStringLiteral("/sfx/Alarm.wav"));
+  TSettings settings;
+  settings.Reset(QStringLiteral("/sfx/"));
+  const TIniFile ini =
+      Ini("[Application]\nLanguage=   \nDefaultSiteID=abc\nCatVersion=200901\n"
+          "[Gallery]\nTinyThumbWidth=200\nThumbsBorderSize=4\n"
+          "[ItemList]\nShowDayName=0\nSequenceSize=7\n"
+          "[Alarm]\nWaveFile=/no/such/file.wav\n");
+  settings.Read(ini, TSettingPass::First);
+  const TConfigTable& c = settings.Config();
   EXPECT_EQ(c.Language, QStringLiteral("Deutsch"));
   EXPECT_EQ(c.DefaultSiteID, 77);
-  EXPECT_EQ(cat, QStringLiteral("200901"));
+  EXPECT_EQ(Prefs::ReadCatVersion(ini), QStringLiteral("200901"));
   EXPECT_EQ(c.TinyThumbWidth, 120);
   EXPECT_EQ(c.ThumbsBorderSize, 4);
   EXPECT_FALSE(c.ShowDayName);
@@ -70,15 +73,111 @@ TEST(Prefs, FirstPassDefaultsBlanksAndValuesNeverReadBack) {
 
   TIniFile withWave;
   withWave.WriteString(QStringLiteral("Alarm"), QStringLiteral("WaveFile"), wave);
-  Prefs::ReadFirstPass(withWave, c, cat, QStringLiteral("/sfx/Alarm.wav"));
+  settings.Read(withWave, TSettingPass::First);
   EXPECT_EQ(c.AlarmWaveFile, wave);
-  EXPECT_EQ(cat, QStringLiteral("200805"));
+  EXPECT_EQ(Prefs::ReadCatVersion(withWave), QStringLiteral("200805"));
 
   TIniFile out;
-  Prefs::WriteAll(out, c, TNetworkSettings(), TSessionSettings());
+  settings.Write(out);
   EXPECT_EQ(out.ReadInteger(QStringLiteral("Gallery"), QStringLiteral("TinyThumbWidth"), 0), 120);
   EXPECT_FALSE(out.ValueExists(QStringLiteral("Application"), QStringLiteral("CatVersion")));
   EXPECT_FALSE(out.ValueExists(QStringLiteral("SideBar"), QStringLiteral("Type")));
+}
+
+// The file an older program wrote and a newer one reads: the same keys in the
+// same order, so a prefs.ini written now is the same bytes as before.
+TEST(Prefs, WrittenFileKeepsItsLayout) {
+  TSettings settings;
+  settings.Reset(QStringLiteral("/sfx/"));
+  TSessionSettings session;
+  session.SideBarVisible = true;
+  session.SideBarType = 1;
+  settings.SetSession(session);
+  TIniFile out;
+  settings.Write(out);
+  EXPECT_EQ(
+      out.ToText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+      QStringLiteral(
+          "[Application]\ntoken=\nLanguage=Deutsch\nDefaultSiteID=77\nPriceFormat=%.2n\n"
+          "Maximized=0\nFullScreen=0\nLeft=-1\nTop=-1\nWidth=-1\nHeight=-1\nEBayUserName=\n"
+          "UndockedBrowser=0\n\n"
+          "[SideBar]\nVisible=1\nWidth=-1\nType=1\n\n"
+          "[Connection]\nUseProxy=0\nRequireAuth=0\nProxyServer=\nProxyPort=1080\nProxyUser=//\n"
+          "ProxyPassword=//\n\n"
+          "[Network]\nMaxConcurentConnections=15\nMaxNewConnectionsIn5Sec=20\n\n"
+          "[Alarm]\nActivate=1\nMinimized=1\nSound=1\nMinutes=5\nWaveFile=/sfx/Alarm.wav\n\n"
+          "[ItemList]\nBoldLine=0\nSortAtSearchend=0\nSortGalleryAtSearchend=0\nShowDayName=1\n"
+          "ShowOnlyForeignCurrency=0\nUseWordWrap=0\nUseAutoFilter=1\nPriceWithShip=1\n"
+          "SequenceSize=5\n\n"
+          "[Gallery]\nThumbsBorderSize=2\nTinyThumbWidth=120\nTinyThumbHeight=90\nBigThumbWidth="
+          "400\n"
+          "BigThumbHeight=300\n\n"
+          "[Bewertung]\nMaxItems=1000\n\n"
+          "[Browser]\nCascade=0\n"));
+}
+
+// A hand-edited or damaged file: numbers outside their range are brought
+// into it (a connection limit of 0 would stop every transfer), a value that
+// is no number keeps the default; each is named once.
+TEST(Prefs, ValuesOutsideTheirRangeOrOfTheWrongTypeAreMendedAndNamed) {
+  const struct {
+    const char* Text;
+    TSettingPass Pass;
+    TSettingKey Key;
+    int Expected;
+  } cases[] = {
+      {"[Network]\nMaxConcurentConnections=0\n", TSettingPass::Second,
+       TSettingKey::MaxConcurentConnections, 5},
+      {"[Network]\nMaxConcurentConnections=-3\n", TSettingPass::Second,
+       TSettingKey::MaxConcurentConnections, 5},
+      {"[Network]\nMaxNewConnectionsIn5Sec=100000\n", TSettingPass::Second,
+       TSettingKey::MaxNewConnectionsIn5Sec, 200},
+      {"[Network]\nMaxNewConnectionsIn5Sec=viele\n", TSettingPass::Second,
+       TSettingKey::MaxNewConnectionsIn5Sec, 20},
+      {"[ItemList]\nSequenceSize=0\n", TSettingPass::First, TSettingKey::SequenceSize, 1},
+      {"[Alarm]\nMinutes=60\n", TSettingPass::First, TSettingKey::AlarmMinutes, 10},
+      {"[Alarm]\nActivate=ja\n", TSettingPass::First, TSettingKey::AlarmActivate, 1},
+      {"[Gallery]\nThumbsBorderSize=-1\n", TSettingPass::First, TSettingKey::ThumbsBorderSize, 1},
+      {"[Connection]\nProxyPort=70000\n", TSettingPass::Second, TSettingKey::ProxyPort, 65535},
+      {"[SideBar]\nVisible=1\nType=9\n", TSettingPass::Session, TSettingKey::SideBarType, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TSettings settings;
+    QStringList complaints;
+    settings.Read(Ini(c.Text), c.Pass, &complaints);
+    EXPECT_EQ(settings.Value(c.Key).toInt(), c.Expected);
+    ASSERT_EQ(complaints.size(), 1);
+    EXPECT_TRUE(complaints.first().contains(QLatin1String(SettingDef(c.Key).Name)));
+  }
+  // Values inside the range, and keys that are missing, are nothing to say.
+  TSettings settings;
+  QStringList complaints;
+  settings.Read(Ini("[Network]\nMaxConcurentConnections=100\n"), TSettingPass::Second, &complaints);
+  settings.Read(Ini(""), TSettingPass::First, &complaints);
+  EXPECT_EQ(settings.Network().MaxConcurentConnections, 100);
+  EXPECT_TRUE(complaints.isEmpty());
+}
+
+TEST(Settings, ChangedIsToldOncePerValueThatChanged) {
+  TSettings settings;
+  QList<TSettingKey> told;
+  QObject::connect(&settings, &TSettings::changed, [&told](TSettingKey key) { told << key; });
+  EXPECT_FALSE(settings.Set(TSettingKey::SequenceSize, 5));  // the value it has
+  EXPECT_TRUE(settings.Set(TSettingKey::SequenceSize, 9));
+  EXPECT_TRUE(settings.Set(TSettingKey::AlarmMinutes, 99));  // brought into range: 10
+  EXPECT_EQ(settings.Config().AlarmMinutes, 10);
+  EXPECT_FALSE(settings.Set(TSettingKey::AlarmMinutes, 10));
+  TConfigTable config = settings.Config();
+  config.AlarmActivate = false;
+  config.BoldLine = true;
+  settings.SetConfig(config);
+  TNetworkSettings network = settings.Network();
+  network.MaxConcurentConnections = 40;
+  settings.SetNetwork(network);
+  EXPECT_EQ(told, QList<TSettingKey>({TSettingKey::SequenceSize, TSettingKey::AlarmMinutes,
+                                      TSettingKey::AlarmActivate, TSettingKey::BoldLine,
+                                      TSettingKey::MaxConcurentConnections}));
 }
 
 TEST(Scramble, ProxyUserKeyAddsKeyBytesAndWraps) {
@@ -102,11 +201,11 @@ TEST(Scramble, ProxyUserKeyAddsKeyBytesAndWraps) {
 }
 
 TEST(Scramble, PlainStoredPasswordIsUsedAndWrittenBackScrambled) {
-  TConfigTable c;
-  TNetworkSettings n;
-  Prefs::ReadSecondPass(Ini("[Connection]\nProxyPassword=geheim\nProxyUser=/x\n"
-                            "UseProxy=1\nProxyPort=8080x\n[Network]\nMaxConcurentConnections=30\n"),
-                        c, n);
+  TSettings settings;
+  settings.Read(Ini("[Connection]\nProxyPassword=geheim\nProxyUser=/x\n"
+                    "UseProxy=1\nProxyPort=8080x\n[Network]\nMaxConcurentConnections=30\n"),
+                TSettingPass::Second);
+  const TNetworkSettings& n = settings.Network();
   EXPECT_EQ(n.ProxyPassword, QStringLiteral("geheim"));
   EXPECT_EQ(n.ProxyUser, QStringLiteral("/x"));  // starts but does not end with "/"
   EXPECT_TRUE(n.UseProxy);
@@ -115,7 +214,7 @@ TEST(Scramble, PlainStoredPasswordIsUsedAndWrittenBackScrambled) {
   EXPECT_EQ(n.MaxNewConnectionsIn5Sec, 20);
 
   TIniFile out;
-  Prefs::WriteAll(out, c, n, TSessionSettings());
+  settings.Write(out);
   const QString stored =
       out.ReadString(QStringLiteral("Connection"), QStringLiteral("ProxyPassword"), {});
   EXPECT_NE(stored, QStringLiteral("geheim"));
@@ -145,14 +244,15 @@ TEST(Scramble, ValuesWhoseScrambledFormBreaksTheLineKeepTheFileWhole) {
     TNetworkSettings n;
     n.ProxyUser = c.User;
     n.ProxyPassword = c.Password;
+    TSettings written;
+    written.SetNetwork(n);
     TIniFile out;
-    Prefs::WriteAll(out, TConfigTable(), n, TSessionSettings());
+    written.Write(out);
     ASSERT_TRUE(out.SaveAs(path));
-    TConfigTable config;
-    TNetworkSettings back;
-    Prefs::ReadSecondPass(TIniFile(path), config, back);
-    EXPECT_EQ(back.ProxyUser, c.UserBack);
-    EXPECT_EQ(back.ProxyPassword, c.Password) << "the next line is intact";
+    TSettings back;
+    back.Read(TIniFile(path), TSettingPass::Second);
+    EXPECT_EQ(back.Network().ProxyUser, c.UserBack);
+    EXPECT_EQ(back.Network().ProxyPassword, c.Password) << "the next line is intact";
   }
 }
 
@@ -166,15 +266,17 @@ TEST(Prefs, SessionRoundTripAndSideBarTypeOnlyWhenVisible) {
   s.SideBarVisible = true;
   s.SideBarType = 2;
   s.SideBarWidth = 250;
+  TSettings written;
+  written.SetSession(s);
   TIniFile ini;
-  Prefs::WriteAll(ini, TConfigTable(), TNetworkSettings(), s);
-  TSessionSettings back;
-  Prefs::ReadSession(ini, back);
-  EXPECT_EQ(back, s);
+  written.Write(ini);
+  TSettings back;
+  back.Read(ini, TSettingPass::Session);
+  EXPECT_EQ(back.Session(), s);
 
-  TSessionSettings hidden;
-  Prefs::ReadSession(Ini("[SideBar]\nVisible=0\nType=2\n"), hidden);
-  EXPECT_EQ(hidden.SideBarType, 0);
+  TSettings hidden;
+  hidden.Read(Ini("[SideBar]\nVisible=0\nType=2\n"), TSettingPass::Session);
+  EXPECT_EQ(hidden.Session().SideBarType, 0);
 }
 
 }  // namespace

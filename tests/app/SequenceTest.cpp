@@ -60,11 +60,11 @@ TEST_F(SequenceTest, RunsThirtyOneStepsInOrderWithTheirStatusTexts) {
 
   const TAppCore& core = AppCore();
   EXPECT_FALSE(core.FirstRunWizardNeeded);
-  EXPECT_EQ(core.Config.Language, QStringLiteral("English"));
-  EXPECT_EQ(core.Config.DefaultSiteID, 3);
-  EXPECT_EQ(core.Network.MaxConcurentConnections, 25);
-  EXPECT_EQ(core.Network.ProxyUser, QStringLiteral("plainuser"));
-  EXPECT_EQ(core.Network.UserAgent,
+  EXPECT_EQ(core.Settings.Config().Language, QStringLiteral("English"));
+  EXPECT_EQ(core.Settings.Config().DefaultSiteID, 3);
+  EXPECT_EQ(core.Settings.Network().MaxConcurentConnections, 25);
+  EXPECT_EQ(core.Settings.Network().ProxyUser, QStringLiteral("plainuser"));
+  EXPECT_EQ(core.Settings.Network().UserAgent,
             QStringLiteral("Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Quarn ") +
                 core.Version.VersionString + QLatin1Char(')'));
   EXPECT_EQ(core.ModuleUserAgent, QStringLiteral("Quarn-Client ") + core.Version.VersionString);

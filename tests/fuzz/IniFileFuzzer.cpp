@@ -53,13 +53,17 @@ void RoundTrip(const TIniFile& ini) {
 }
 
 void ReadSettings(const TIniFile& ini) {
-  TConfigTable config = TConfigTable::Defaults(QStringLiteral("/sfx/"));
-  TNetworkSettings net;
-  TSessionSettings session;
-  QString localCatVersion;
-  Prefs::ReadFirstPass(ini, config, localCatVersion, QStringLiteral("/sfx/Alarm.wav"));
-  Prefs::ReadSecondPass(ini, config, net);
-  Prefs::ReadSession(ini, session);
+  TSettings settings;
+  settings.Reset(QStringLiteral("/sfx/"));
+  for (TSettingPass pass : {TSettingPass::First, TSettingPass::Second, TSettingPass::Session})
+    settings.Read(ini, pass);
+  // Whatever the file says, every number the program uses is in its range.
+  for (const TSettingDef& def : kSettingsTable) {
+    const int value = settings.Value(def.Key).toInt();
+    if (def.HasRange() && (value < def.Min || value > def.Max)) Fail("a setting outside its range");
+  }
+  const TConfigTable& config = settings.Config();
+  (void)Prefs::ReadCatVersion(ini);
   (void)Prefs::NeedsFirstRunWizard(ini, {});
   const ConfigEdit::TWizardValues wizard =
       ConfigEdit::ReadWizardValues(ini, true, config.Language, config.DefaultSiteID);
@@ -80,7 +84,7 @@ void ReadSettings(const TIniFile& ini) {
 
   // What the program writes at close, on top of the file's other keys.
   TIniFile written = ini;
-  Prefs::WriteAll(written, config, net, session);
+  settings.Write(written);
   ConfigEdit::WriteWizardValues(written, wizard);
   columns.Save(written);
   RoundTrip(written);

@@ -51,11 +51,10 @@ class AttributeSearchTest : public ShippedCategoriesFixture {
   static QVariant RunScript(TEBayFrame* tab, const QString& script) {
     QVariant result;
     bool done = false;
-    tab->AttributePage()->AttributesBrowser->page()->runJavaScript(script,
-                                                                   [&](const QVariant& value) {
-                                                                     result = value;
-                                                                     done = true;
-                                                                   });
+    tab->AttributePage()->Browser()->page()->runJavaScript(script, [&](const QVariant& value) {
+      result = value;
+      done = true;
+    });
     EXPECT_TRUE(WaitFor([&] { return done; }, 10000));
     return result;
   }

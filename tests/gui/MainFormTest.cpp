@@ -229,7 +229,8 @@ TEST_F(MainFormTest, TheWizardRunsOnAFirstStartAndWithSetup) {
       };
       ASSERT_TRUE(form.RunStartup()) << c.Name << ": " << qPrintable(form.StartupError());
       EXPECT_EQ(wizards, c.Wizards) << c.Name;
-      if (c.Wizards) EXPECT_EQ(AppCore().Config.EBayUserName, QStringLiteral("anna")) << c.Name;
+      if (c.Wizards)
+        EXPECT_EQ(AppCore().Settings.Config().EBayUserName, QStringLiteral("anna")) << c.Name;
     }
     const TIniFile ini(Folder.File(QStringLiteral("settings/prefs.ini")));
     EXPECT_TRUE(ini.SectionExists(QStringLiteral("Connection"))) << c.Name;

@@ -130,8 +130,8 @@ TEST_F(MakerStartupTest, NormalLogOnFetchesModulesAndSchemaRefreshesAndLogsOff) 
     EXPECT_TRUE(Seen.Information.isEmpty() && Seen.Errors.isEmpty() && Seen.Questions.isEmpty())
         << qPrintable(Seen.Errors.join(QLatin1Char('|')));
     const TMakerApi& api = form->Maker().Api();
-    EXPECT_FALSE(AppCore().Config.Token.isEmpty());
-    EXPECT_EQ(AppCore().Config.Token, api.Token());
+    EXPECT_FALSE(AppCore().Settings.Config().Token.isEmpty());
+    EXPECT_EQ(AppCore().Settings.Config().Token, api.Token());
     for (const QString& name : TMakerApi::ModuleNames())
       EXPECT_EQ(Md5Of(Folder.File(QStringLiteral("common/") + name + QStringLiteral(".mod"))),
                 api.GetValue(QStringLiteral("mod_") + name + QStringLiteral("_hash")))
@@ -218,7 +218,7 @@ TEST_F(MakerStartupTest, NoAnswerBehindAProxyAsksAndEndsOrRunsTheWizard) {
     EXPECT_EQ(Seen.Errors.size(), c.Errors) << c.Name;
     if (c.Errors) EXPECT_EQ(Seen.Errors[0], Text("MSG_NO_ICONNECT")) << c.Name;
     if (c.Started) {
-      EXPECT_FALSE(AppCore().Network.UseProxy) << c.Name;
+      EXPECT_FALSE(AppCore().Settings.Network().UseProxy) << c.Name;
       EXPECT_FALSE(TIniFile(Folder.File(QStringLiteral("settings/prefs.ini")))
                        .ReadBool(QStringLiteral("Connection"), QStringLiteral("UseProxy"), true))
           << c.Name;

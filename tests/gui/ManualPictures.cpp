@@ -220,7 +220,7 @@ TEST_F(ManualPictures, CategoriesAndAnAttributeForm) {
   QTest::mouseClick(
       panel->CategoryTree->viewport(), Qt::LeftButton, {},
       QPoint(rect.left() + TCategoryTreePanel::kAttributeIconLeft + 9, rect.center().y()));
-  QWebEnginePage* page = tab->AttributePage()->AttributesBrowser->page();
+  QWebEnginePage* page = tab->AttributePage()->Browser()->page();
   ASSERT_TRUE(WaitFor(
       [&] {
         return tab->AttributePage()->Loaded() &&

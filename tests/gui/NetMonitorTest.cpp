@@ -161,7 +161,7 @@ TEST_F(NetMonitorTest, ANewGalleryBorderReachesEveryTabOnlyWhenItChanged) {
   answer(5);
   Form->QuarnConfigButton->click();
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(AppCore().Config.ThumbsBorderSize, 5);
+  EXPECT_EQ(AppCore().Settings.Config().ThumbsBorderSize, 5);
   EXPECT_EQ(borders(), QList<int>({5, 5, 5}));
 
   // The same size again: no message to the tabs (one that drew another
@@ -177,7 +177,7 @@ TEST_F(NetMonitorTest, ANewGalleryBorderReachesEveryTabOnlyWhenItChanged) {
     return int(QDialog::Rejected);
   };
   Form->QuarnConfigButton->click();
-  EXPECT_EQ(AppCore().Config.ThumbsBorderSize, 5);
+  EXPECT_EQ(AppCore().Settings.Config().ThumbsBorderSize, 5);
 }
 
 }  // namespace

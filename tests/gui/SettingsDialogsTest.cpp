@@ -52,7 +52,7 @@ class SettingsDialogsTest : public ::testing::Test {
     QFile::copy(QStringLiteral(QUARN_SOURCE_DIR "/data/common/Lang.ini"),
                 Folder.File(QStringLiteral("common/Lang.ini")));
     AppCore().Folders = TFolders::Build(Folder.Path(), Folder.TempPath());
-    AppCore().Config = TConfigTable::Defaults(AppCore().Folders.SfxFolder);
+    AppCore().Settings.Reset(AppCore().Folders.SfxFolder);
   }
   void TearDown() override {
     AppCore() = TAppCore();
@@ -106,7 +106,7 @@ TEST_F(SettingsDialogsTest, FirstStartOffersTheChosenLanguagesHomeSite) {
   } cases[] = {{"English", 0}, {"Deutsch", 77}};
   for (const auto& c : cases) {
     const QString language = QLatin1String(c.Language);
-    AppCore().Config.DefaultSiteID = 3;
+    AppCore().Settings.Set(TSettingKey::DefaultSiteID, 3);
     auto wizard = StartWizard();
     ASSERT_EQ(wizard->currentId(), TQuarnWizardForm::LanguagePageID);
     EXPECT_FALSE(wizard->PrefsExisted());
@@ -116,7 +116,7 @@ TEST_F(SettingsDialogsTest, FirstStartOffersTheChosenLanguagesHomeSite) {
 
     LanguageRadio(*wizard, language)->click();
     EXPECT_TRUE(NextEnabled(*wizard));
-    EXPECT_EQ(AppCore().Config.Language, language);
+    EXPECT_EQ(AppCore().Settings.Config().Language, language);
     EXPECT_EQ(wizard->windowTitle(), Translate(QStringLiteral("WIZ_TITLE")));
     EXPECT_EQ(wizard->buttonText(QWizard::NextButton), Translate(QStringLiteral("BUTTON_NEXT")));
     EXPECT_EQ(wizard->buttonText(QWizard::FinishButton),
@@ -130,7 +130,7 @@ TEST_F(SettingsDialogsTest, FirstStartOffersTheChosenLanguagesHomeSite) {
               Translate(QStringLiteral("WIZ_WLC_DESCRIPTION")));
     EXPECT_EQ(wizard->SiteSelector->SiteID(), c.Site) << c.Language;
     // Choosing the site is a live setting at once.
-    EXPECT_EQ(AppCore().Config.DefaultSiteID, c.Site) << c.Language;
+    EXPECT_EQ(AppCore().Settings.Config().DefaultSiteID, c.Site) << c.Language;
     EXPECT_EQ(wizard->ProxyPortEdit->text(), QStringLiteral("1080"));
     EXPECT_TRUE(wizard->NetPCLowRadio->isChecked());
     EXPECT_EQ(wizard->UseProxyCheck->text(), Translate(QStringLiteral("CFG_PROXY_USE")));
@@ -149,8 +149,8 @@ TEST_F(SettingsDialogsTest, ReturningUserStartsFromPrefsAndCanSwitchTheLanguage)
       user + "\r\nProxyPassword=" + pass +
       "\r\n"
       "[Network]\r\nMaxConcurentConnections=20\r\nMaxNewConnectionsIn5Sec=30\r\n");
-  AppCore().Config.Language = QStringLiteral("English");
-  AppCore().Config.DefaultSiteID = 16;
+  AppCore().Settings.Set(TSettingKey::Language, QStringLiteral("English"));
+  AppCore().Settings.Set(TSettingKey::DefaultSiteID, 16);
   auto wizard = StartWizard();
   EXPECT_TRUE(wizard->PrefsExisted());
   // The live language is chosen as if clicked.
@@ -289,7 +289,7 @@ TEST_F(SettingsDialogsTest, PresetsSlidersAndTheRecommendation) {
 
 TEST_F(SettingsDialogsTest, FinishWritesPrefsAndTheLiveSettingsCancelWritesNothing) {
   WritePrefs("[Application]\r\nLanguage=English\r\nWidth=900\r\n[ItemList]\r\nSequenceSize=7\r\n");
-  AppCore().Config.Language = QStringLiteral("English");
+  AppCore().Settings.Set(TSettingKey::Language, QStringLiteral("English"));
   {
     auto wizard = StartWizard();
     WalkTo(*wizard, QStringLiteral("English"), TQuarnWizardForm::UserNamePageID);
@@ -304,7 +304,7 @@ TEST_F(SettingsDialogsTest, FinishWritesPrefsAndTheLiveSettingsCancelWritesNothi
   wizard->next();
   wizard->next();
   wizard->SiteSelector->SetSiteID(3);
-  EXPECT_EQ(AppCore().Config.DefaultSiteID, 3);
+  EXPECT_EQ(AppCore().Settings.Config().DefaultSiteID, 3);
   wizard->next();
   wizard->UseProxyCheck->click();
   wizard->ProxyNameEdit->setText(QStringLiteral("proxy.local"));
@@ -343,13 +343,13 @@ TEST_F(SettingsDialogsTest, FinishWritesPrefsAndTheLiveSettingsCancelWritesNothi
   EXPECT_EQ(ini.ReadInteger(net, QStringLiteral("MaxNewConnectionsIn5Sec"), 0), 50);
 
   // A run that goes on uses the values without reading the file again.
-  EXPECT_EQ(AppCore().Config.EBayUserName, QStringLiteral("käufer"));
-  EXPECT_EQ(AppCore().Config.DefaultSiteID, 3);
-  EXPECT_EQ(AppCore().Config.Language, QStringLiteral("Deutsch"));
-  EXPECT_TRUE(AppCore().Network.UseProxy);
-  EXPECT_EQ(AppCore().Network.ProxyPort, 8080);
-  EXPECT_EQ(AppCore().Network.ProxyPassword, QStringLiteral("pw"));
-  EXPECT_EQ(AppCore().Network.MaxNewConnectionsIn5Sec, 50);
+  EXPECT_EQ(AppCore().Settings.Config().EBayUserName, QStringLiteral("käufer"));
+  EXPECT_EQ(AppCore().Settings.Config().DefaultSiteID, 3);
+  EXPECT_EQ(AppCore().Settings.Config().Language, QStringLiteral("Deutsch"));
+  EXPECT_TRUE(AppCore().Settings.Network().UseProxy);
+  EXPECT_EQ(AppCore().Settings.Network().ProxyPort, 8080);
+  EXPECT_EQ(AppCore().Settings.Network().ProxyPassword, QStringLiteral("pw"));
+  EXPECT_EQ(AppCore().Settings.Network().MaxNewConnectionsIn5Sec, 50);
 }
 
 TEST_F(SettingsDialogsTest, WizardPagesScreenshots) {
@@ -391,16 +391,18 @@ class ConfigFormTest : public SettingsDialogsTest {
     LoadLanguage(QStringLiteral("English"));
     // The record the dialog edits; its language differs from the one shown,
     // so choosing "English" is a change.
-    Config = AppCore().Config;
-    Config.Language = QStringLiteral("Deutsch");
-    Scheduler.SetMaxConcurentConnections(30);
-    Scheduler.SetMaxNewConnections(50);
-    Scheduler.NetAccessConfig().UserAgent = QStringLiteral("agent");
-    Scheduler.NetAccessConfig().ProxyServer = QStringLiteral("old.proxy");
-    Scheduler.NetAccessConfig().ProxyPort = 3128;
+    Settings.SetConfig(AppCore().Settings.Config());
+    Settings.Set(TSettingKey::Language, QStringLiteral("Deutsch"));
+    Settings.Set(TSettingKey::MaxConcurentConnections, 30);
+    Settings.Set(TSettingKey::MaxNewConnectionsIn5Sec, 50);
+    Settings.SetUserAgent(QStringLiteral("agent"));
+    Settings.Set(TSettingKey::ProxyServer, QStringLiteral("old.proxy"));
+    Settings.Set(TSettingKey::ProxyPort, 3128);
+    // The scheduler follows the settings, as the program's does.
+    NetworkSettings::Follow(Settings, Scheduler);
   }
   std::unique_ptr<TQuarnConfigForm> OpenForm() {
-    auto form = std::make_unique<TQuarnConfigForm>(Config, Scheduler,
+    auto form = std::make_unique<TQuarnConfigForm>(Settings,
                                                    Folder.File(QStringLiteral("common/Lang.ini")));
     form->ShowMessage = [this](QMessageBox::Icon icon, const QString& text) {
       Messages.push_back({icon, text});
@@ -426,17 +428,17 @@ class ConfigFormTest : public SettingsDialogsTest {
     form.BrowserCascadeCheck->setChecked(true);
   }
 
-  TConfigTable Config;
+  TSettings Settings;
   THTTPThreadManager Scheduler{0};
 };
 
 TEST_F(ConfigFormTest, OpensWithTheLiveValues) {
-  Config.Language = QStringLiteral("English");
-  Config.EBayUserName = QStringLiteral("bob");
-  Config.SequenceSize = 7;
-  Config.UseWordWrap = true;
-  Config.BewertungMaxItems = 2000;
-  Scheduler.NetAccessConfig().ProxyPassword = QStringLiteral("pw");
+  Settings.Set(TSettingKey::Language, QStringLiteral("English"));
+  Settings.Set(TSettingKey::EBayUserName, QStringLiteral("bob"));
+  Settings.Set(TSettingKey::SequenceSize, 7);
+  Settings.Set(TSettingKey::UseWordWrap, true);
+  Settings.Set(TSettingKey::BewertungMaxItems, 2000);
+  Settings.Set(TSettingKey::ProxyPassword, QStringLiteral("pw"));
   auto form = OpenForm();
   EXPECT_EQ(form->windowTitle(), Translate(QStringLiteral("QUARN_CONFIG_TITLE")));
   EXPECT_EQ(form->EBayUserNameInput->text(), QStringLiteral("bob"));
@@ -453,7 +455,7 @@ TEST_F(ConfigFormTest, OpensWithTheLiveValues) {
   EXPECT_TRUE(form->ILMUseWordWrapCheck->isChecked());
   EXPECT_EQ(form->BewertungMaxItemsInput->value(), 2000);
   EXPECT_EQ(form->BewertungMaxItemsInput->singleStep(), 100);
-  EXPECT_EQ(form->AlarmSoundFileInput->text(), Config.AlarmWaveFile);
+  EXPECT_EQ(form->AlarmSoundFileInput->text(), Settings.Config().AlarmWaveFile);
   EXPECT_EQ(form->BrowserCascadeCheck->text(),
             Translate(QStringLiteral("BROWSER_CASCADE_CAPTION")));
   EXPECT_EQ(form->OKButton->text(), Translate(QStringLiteral("OK")));
@@ -462,7 +464,7 @@ TEST_F(ConfigFormTest, OpensWithTheLiveValues) {
   EXPECT_TRUE(form->ScrollBox->widget()->isAncestorOf(form->BrowserCascadeCheck));
   EXPECT_TRUE(form->ScrollBox->widget()->isAncestorOf(form->EBayUserNameInput));
   // Opening applies nothing.
-  EXPECT_EQ(Config.EBayUserName, QStringLiteral("bob"));
+  EXPECT_EQ(Settings.Config().EBayUserName, QStringLiteral("bob"));
 
   // The limits come from one table.
   const struct {
@@ -487,7 +489,7 @@ TEST_F(ConfigFormTest, OpensWithTheLiveValues) {
 }
 
 TEST_F(ConfigFormTest, CancelChangesNothingOKAppliesEverything) {
-  const TConfigTable configBefore = Config;
+  const TConfigTable configBefore = Settings.Config();
   const TNetworkSettings schedulerBefore = SchedulerSettings();
   {
     auto form = OpenForm();
@@ -495,7 +497,7 @@ TEST_F(ConfigFormTest, CancelChangesNothingOKAppliesEverything) {
     form->CancelButton->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
   }
-  EXPECT_EQ(Config, configBefore);
+  EXPECT_EQ(Settings.Config(), configBefore);
   EXPECT_EQ(SchedulerSettings(), schedulerBefore);
 
   auto form = OpenForm();
@@ -506,15 +508,15 @@ TEST_F(ConfigFormTest, CancelChangesNothingOKAppliesEverything) {
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(Messages.empty());
-  EXPECT_EQ(Config.EBayUserName, QStringLiteral("neu"));
-  EXPECT_EQ(Config.SequenceSize, 12);
-  EXPECT_EQ(Config.AlarmMinutes, 9);
-  EXPECT_FALSE(Config.AlarmSound);
-  EXPECT_EQ(Config.AlarmWaveFile, QStringLiteral("/sounds/bell.wav"));
-  EXPECT_TRUE(Config.BoldLine);
-  EXPECT_EQ(Config.ThumbsBorderSize, 4);
-  EXPECT_EQ(Config.BewertungMaxItems, 5000);
-  EXPECT_TRUE(Config.BrowserCascade);
+  EXPECT_EQ(Settings.Config().EBayUserName, QStringLiteral("neu"));
+  EXPECT_EQ(Settings.Config().SequenceSize, 12);
+  EXPECT_EQ(Settings.Config().AlarmMinutes, 9);
+  EXPECT_FALSE(Settings.Config().AlarmSound);
+  EXPECT_EQ(Settings.Config().AlarmWaveFile, QStringLiteral("/sounds/bell.wav"));
+  EXPECT_TRUE(Settings.Config().BoldLine);
+  EXPECT_EQ(Settings.Config().ThumbsBorderSize, 4);
+  EXPECT_EQ(Settings.Config().BewertungMaxItems, 5000);
+  EXPECT_TRUE(Settings.Config().BrowserCascade);
   EXPECT_EQ(Scheduler.MaxConcurentConnections(), 40);
   EXPECT_EQ(Scheduler.MaxNewConnectionsIn5Sec(), 60);
   EXPECT_TRUE(Scheduler.NetAccessConfig().UseProxy);
@@ -541,8 +543,8 @@ TEST_F(ConfigFormTest, RestartIsAnnouncedOnce) {
   };
   for (const auto& c : cases) {
     Messages.clear();
-    Config.Language = QStringLiteral("Deutsch");
-    Config.UseWordWrap = false;
+    Settings.Set(TSettingKey::Language, QStringLiteral("Deutsch"));
+    Settings.Set(TSettingKey::UseWordWrap, false);
     auto form = OpenForm();
     if (c.Language) form->LanguageCombo->setCurrentText(QStringLiteral("English"));
     if (c.WordWrap) form->ILMUseWordWrapCheck->setChecked(true);
@@ -554,13 +556,14 @@ TEST_F(ConfigFormTest, RestartIsAnnouncedOnce) {
     }
     EXPECT_EQ(form->ApplyResult().RestartNeeded, c.Messages == 1) << c.Name;
     EXPECT_FALSE(form->ApplyResult().ThumbsBorderChanged) << c.Name;
-    EXPECT_EQ(Config.Language, c.Language ? QStringLiteral("English") : QStringLiteral("Deutsch"))
+    EXPECT_EQ(Settings.Config().Language,
+              c.Language ? QStringLiteral("English") : QStringLiteral("Deutsch"))
         << c.Name;
   }
 }
 
 TEST_F(ConfigFormTest, ABadPortAppliesNothingAndKeepsTheDialogOpen) {
-  const TConfigTable configBefore = Config;
+  const TConfigTable configBefore = Settings.Config();
   const TNetworkSettings schedulerBefore = SchedulerSettings();
   auto form = OpenForm();
   EditEverything(*form);
@@ -571,7 +574,7 @@ TEST_F(ConfigFormTest, ABadPortAppliesNothingAndKeepsTheDialogOpen) {
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Warning);
   EXPECT_EQ(Messages[0].Text, TranslateFormat(QStringLiteral("MSG_CFG_VALUE_RANGE"),
                                               {Translate(QStringLiteral("PORT")), 1, 65535}));
-  EXPECT_EQ(Config, configBefore);
+  EXPECT_EQ(Settings.Config(), configBefore);
   EXPECT_EQ(SchedulerSettings(), schedulerBefore);
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->result(), 0);
@@ -582,14 +585,14 @@ TEST_F(ConfigFormTest, ABadPortAppliesNothingAndKeepsTheDialogOpen) {
   form->OKButton->click();
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(Scheduler.NetAccessConfig().ProxyPort, 8080);
-  EXPECT_EQ(Config.EBayUserName, QStringLiteral("neu"));
+  EXPECT_EQ(Settings.Config().EBayUserName, QStringLiteral("neu"));
   ASSERT_EQ(Messages.size(), 1u);  // the language changed: restart
   EXPECT_EQ(Messages[0].Icon, QMessageBox::Information);
 }
 
 TEST_F(ConfigFormTest, SettingsDialogScreenshotInGerman) {
   LoadLanguage(QStringLiteral("Deutsch"));
-  Config.Language = QStringLiteral("Deutsch");
+  Settings.Set(TSettingKey::Language, QStringLiteral("Deutsch"));
   auto form = OpenForm();
   SaveScreenshot(form.get(), QStringLiteral("settings-dialog-Deutsch.png"));
   for (QLabel* label : form->findChildren<QLabel*>())

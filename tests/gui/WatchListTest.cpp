@@ -214,7 +214,7 @@ TEST_F(WatchListTest, AnAuctionInItsLastMinutesRaisesOneAlarmAndEndsGrey) {
   EXPECT_EQ(alarm->windowTitle(), item->Title + QStringLiteral(" - Auction ending soon"));
   EXPECT_EQ(alarm->TimeLeftLabel->text(), QStringLiteral("Time left: 4 min 50 sec"));
   EXPECT_EQ(alarm->PriceLabel->text(),
-            TAlarmInfo::Of(*item, AppCore().Config.PriceFormat, QLocale()).Price);
+            TAlarmInfo::Of(*item, AppCore().Settings.Config().PriceFormat, QLocale()).Price);
   EXPECT_TRUE(alarm->windowFlags() & Qt::WindowStaysOnTopHint);
   // The shipped chime is asked to play.
   ASSERT_NE(alarm->Sound(), nullptr);

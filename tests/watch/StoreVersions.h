@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "core/app/ConfigTable.h"
 #include "core/app/IniFile.h"
 #include "core/app/Prefs.h"
+#include "core/app/Settings.h"
 #include "core/search/ListedItemIDs.h"
 #include "core/search/SearchAction.h"
 #include "core/search/SearchActionList.h"
@@ -65,10 +65,10 @@ inline const std::map<std::string, TStore>& Stores() {
   static const std::map<std::string, TStore> stores = {
       {"prefs",
        {[](const QString& path, QChar letter) {
-          TConfigTable config;
-          config.EBayUserName = QString(200000, letter);
+          TSettings settings;
+          settings.Set(TSettingKey::EBayUserName, QString(200000, letter));
           TIniFile ini;
-          Prefs::WriteAll(ini, config, TNetworkSettings(), TSessionSettings());
+          settings.Write(ini);
           return ini.SaveAs(path);
         },
         [](const QString& path) {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/app/ConfigTable.h"
 #include "core/app/Folders.h"
+#include "core/app/Settings.h"
 #include "core/app/VersionInfo.h"
 
 // The fixed formats used wherever numbers and dates are stored or exchanged,
@@ -18,18 +18,14 @@ struct TFixedFormats {
   QString LongTimeFormat = QStringLiteral("hh:mm:ss");
 };
 
-// The process-wide state of the application core: folders, settings record,
-// version and the settings kept beside the record. Read directly by every
-// subsystem; changed only by the start-up sequence, the wizard and the
-// settings dialog.
+// The process-wide state of the application core: folders, the live
+// settings, version and endpoints. Filled by the start-up sequence; the
+// settings change through TSettings, which tells whoever listens.
 struct TAppCore {
   TFolders Folders;
-  TConfigTable Config;
-  TConfigTable DefaultConfig;
+  TSettings Settings;
   TVersionInfo Version;
   TFixedFormats Formats;  // UsNumberFormat and IsoDateFormat
-  TNetworkSettings Network;
-  TSessionSettings Session;
   QString LocalCatVersion = QStringLiteral("200805");
   QString ModuleUserAgent;
   QString ApiBaseUrl;      // the maker's API server, ends in "/"

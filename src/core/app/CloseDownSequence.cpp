@@ -4,7 +4,6 @@
 
 #include "core/app/AppCore.h"
 #include "core/app/IniFile.h"
-#include "core/app/Prefs.h"
 #include "core/app/QuarnLib.h"
 
 namespace {
@@ -32,7 +31,7 @@ TCloseDownSequence::TCloseDownSequence() {
   FSequence.AddAction(3, [this, &core] {
     // Unknown keys and sections (the undocked browser's, for one) are kept.
     TIniFile ini(core.Folders.PrefsFile);
-    Prefs::WriteAll(ini, core.Config, core.Network, core.Session);
+    core.Settings.Write(ini);
     QString error;
     if (!ini.Save(&error)) FError = error;
   });

@@ -1,17 +1,10 @@
 #include "core/app/ConfigEdit.h"
 
 #include "core/app/IniFile.h"
-#include "core/app/Prefs.h"
-#include "core/app/Scramble.h"
 
 namespace ConfigEdit {
 
 namespace {
-const QString kApp = QStringLiteral("Application");
-const QString kConnection = QStringLiteral("Connection");
-const QString kNetwork = QStringLiteral("Network");
-const QString kProxyUser = QStringLiteral("ProxyUser");
-const QString kProxyPassword = QStringLiteral("ProxyPassword");
 
 int NumberOf(const TConfigValues& v, TConfigField field) {
   switch (field) {
@@ -69,9 +62,10 @@ int WizardStartSiteID(bool prefsExisted, const QString& language, int liveSiteID
 TWizardValues ReadWizardValues(const TIniFile& ini, bool prefsExisted, const QString& language,
                                int liveSiteID) {
   // The keys as the start-up reads them, from the defaults.
-  TConfigTable config;
-  TNetworkSettings net;
-  Prefs::ReadSecondPass(ini, config, net);
+  TSettings settings;
+  settings.Read(ini, TSettingPass::Second);
+  const TConfigTable& config = settings.Config();
+  const TNetworkSettings& net = settings.Network();
   TWizardValues v;
   v.EBayUserName = config.EBayUserName;
   v.DefaultSiteID = WizardStartSiteID(prefsExisted, language, liveSiteID);
@@ -95,16 +89,12 @@ TProxyCheck CheckWizardProxy(const TWizardValues& values) {
 }
 
 void WriteWizardValues(TIniFile& ini, const TWizardValues& v) {
-  ini.WriteBool(kConnection, QStringLiteral("UseProxy"), v.UseProxy);
-  ini.WriteBool(kConnection, QStringLiteral("RequireAuth"), v.RequireAuth);
-  ini.WriteString(kConnection, QStringLiteral("ProxyServer"), v.ProxyServer.trimmed());
-  ini.WriteInteger(kConnection, QStringLiteral("ProxyPort"), ProxyPortOrDefault(v.ProxyPort));
-  ini.WriteString(kConnection, kProxyUser, ScrambleSetting(v.ProxyUser, kProxyUser));
-  ini.WriteString(kConnection, kProxyPassword, ScrambleSetting(v.ProxyPassword, kProxyPassword));
-  ini.WriteInteger(kApp, QStringLiteral("DefaultSiteID"), v.DefaultSiteID);
-  ini.WriteString(kApp, QStringLiteral("EBayUserName"), v.EBayUserName);
-  ini.WriteInteger(kNetwork, QStringLiteral("MaxConcurentConnections"), v.MaxConcurentConnections);
-  ini.WriteInteger(kNetwork, QStringLiteral("MaxNewConnectionsIn5Sec"), v.MaxNewConnectionsIn5Sec);
+  TSettings settings;
+  ApplyWizardValues(v, settings);
+  using K = TSettingKey;
+  settings.Write(ini, {K::UseProxy, K::RequireAuth, K::ProxyServer, K::ProxyPort, K::ProxyUser,
+                       K::ProxyPassword, K::DefaultSiteID, K::EBayUserName,
+                       K::MaxConcurentConnections, K::MaxNewConnectionsIn5Sec});
 }
 
 bool SaveWizardValues(const QString& prefsFile, const TWizardValues& values, QString* error) {
@@ -124,6 +114,14 @@ void ApplyWizardValues(const TWizardValues& v, TConfigTable& config, TNetworkSet
   net.ProxyPassword = v.ProxyPassword;
   net.MaxConcurentConnections = v.MaxConcurentConnections;
   net.MaxNewConnectionsIn5Sec = v.MaxNewConnectionsIn5Sec;
+}
+
+void ApplyWizardValues(const TWizardValues& v, TSettings& settings) {
+  TConfigTable config = settings.Config();
+  TNetworkSettings net = settings.Network();
+  ApplyWizardValues(v, config, net);
+  settings.SetConfig(config);
+  settings.SetNetwork(net);
 }
 
 TConfigValues TConfigValues::Of(const TConfigTable& c, const TNetworkSettings& n) {
@@ -226,6 +224,16 @@ TConfigApplyResult Apply(const TConfigValues& v, TConfigTable& c, TNetworkSettin
   }
   c.BewertungMaxItems = v.BewertungMaxItems;
   c.BrowserCascade = v.BrowserCascade;
+  return result;
+}
+
+TConfigApplyResult Apply(const TConfigValues& v, TSettings& settings) {
+  TConfigTable config = settings.Config();
+  TNetworkSettings net = settings.Network();
+  const TConfigApplyResult result = Apply(v, config, net);
+  if (result.Fault) return result;
+  settings.SetConfig(config);
+  settings.SetNetwork(net);
   return result;
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "core/app/ConfigTable.h"
+#include "core/app/Settings.h"
 
 class TIniFile;
 
@@ -33,10 +33,13 @@ inline constexpr std::array<TNetworkPreset, 3> kNetworkPresets{{
 // The index of the preset both of whose limits equal the given ones; -1 for none.
 int MatchNetworkPreset(int maxConcurentConnections, int maxNewConnectionsIn5Sec);
 
-// The ranges of the wizard's two sliders.
-inline constexpr int kWizardMinConnections = 5;
-inline constexpr int kWizardMaxConcurentConnections = 100;
-inline constexpr int kWizardMaxNewConnectionsIn5Sec = 200;
+// The ranges of the wizard's two sliders: the settings' own.
+inline constexpr int kWizardMinConnections = SettingDef(TSettingKey::MaxConcurentConnections).Min;
+inline constexpr int kWizardMaxConcurentConnections =
+    SettingDef(TSettingKey::MaxConcurentConnections).Max;
+inline constexpr int kWizardMaxNewConnectionsIn5Sec =
+    SettingDef(TSettingKey::MaxNewConnectionsIn5Sec).Max;
+static_assert(kWizardMinConnections == SettingDef(TSettingKey::MaxNewConnectionsIn5Sec).Min);
 
 // --- the proxy port ----------------------------------------------------------
 
@@ -92,6 +95,7 @@ bool SaveWizardValues(const QString& prefsFile, const TWizardValues& values,
                       QString* error = nullptr);
 // The wizard's values in the live settings, for a run that goes on after it.
 void ApplyWizardValues(const TWizardValues& values, TConfigTable& config, TNetworkSettings& net);
+void ApplyWizardValues(const TWizardValues& values, TSettings& settings);
 
 // --- the settings dialog -----------------------------------------------------
 
@@ -147,21 +151,27 @@ struct TConfigLimit {
   int Min;
   int Max;
   const char* CaptionKey;  // the input's caption, which names it in a fault
+
+  // The range of a setting, as the settings table has it.
+  constexpr TConfigLimit(TConfigField field, TSettingKey key, const char* captionKey)
+      : Field(field), Min(SettingDef(key).Min), Max(SettingDef(key).Max), CaptionKey(captionKey) {}
 };
 
 // One entry per field, in the order the dialog shows them; the dialog's
-// inputs take their ranges from here.
+// inputs take their ranges from here. The maximum of new connections is as
+// far as the wizard and the network monitor go: a value set there is never
+// cut down by opening the dialog and pressing OK.
 inline constexpr std::array<TConfigLimit, 7> kConfigLimits{{
-    {TConfigField::SequenceSize, 1, 50, "CFG_SEQUENCE_SIZE"},
-    {TConfigField::MaxConcurentConnections, 5, kWizardMaxConcurentConnections, "CFG_MAX_CONNECTS"},
-    // As far as the wizard and the network monitor go: a value set there is
-    // never cut down by opening the dialog and pressing OK.
-    {TConfigField::MaxNewConnectionsIn5Sec, 5, kWizardMaxNewConnectionsIn5Sec,
+    {TConfigField::SequenceSize, TSettingKey::SequenceSize, "CFG_SEQUENCE_SIZE"},
+    {TConfigField::MaxConcurentConnections, TSettingKey::MaxConcurentConnections,
+     "CFG_MAX_CONNECTS"},
+    {TConfigField::MaxNewConnectionsIn5Sec, TSettingKey::MaxNewConnectionsIn5Sec,
      "CFG_MAX_NEW_CONNECTS"},
-    {TConfigField::ProxyPort, 1, 65535, "PORT"},
-    {TConfigField::AlarmMinutes, 1, 10, "CFG_ALARM_MIN_BEFORE_END"},
-    {TConfigField::ThumbsBorderSize, 1, 8, "CFG_GALLERY_THUMBS_BORDER_SIZE"},
-    {TConfigField::BewertungMaxItems, 1000, 50000, "CFG_BEWERTUNG_MAX_ITEMS"},
+    {TConfigField::ProxyPort, TSettingKey::ProxyPort, "PORT"},
+    {TConfigField::AlarmMinutes, TSettingKey::AlarmMinutes, "CFG_ALARM_MIN_BEFORE_END"},
+    {TConfigField::ThumbsBorderSize, TSettingKey::ThumbsBorderSize,
+     "CFG_GALLERY_THUMBS_BORDER_SIZE"},
+    {TConfigField::BewertungMaxItems, TSettingKey::BewertungMaxItems, "CFG_BEWERTUNG_MAX_ITEMS"},
 }};
 const TConfigLimit& LimitOf(TConfigField field);
 
@@ -184,5 +194,8 @@ struct TConfigApplyResult {
 // fault; otherwise puts the values into config and net (the scheduler's
 // settings, to be handed back to it).
 TConfigApplyResult Apply(const TConfigValues& values, TConfigTable& config, TNetworkSettings& net);
+// The same into the live settings, which tell whoever listens about each
+// value that changed.
+TConfigApplyResult Apply(const TConfigValues& values, TSettings& settings);
 
 }  // namespace ConfigEdit

@@ -77,7 +77,7 @@ TLanguageTable& LanguageTable() {
 
 void LoadLanguage(const QString& language) {
   TAppCore& core = AppCore();
-  core.Config.Language = language;
+  core.Settings.Set(TSettingKey::Language, language);
   LanguageTable().LoadFile(core.Folders.CommonFolder + QStringLiteral("Lang.ini"), language);
 }
 

@@ -3,30 +3,15 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/app/ConfigTable.h"
-
 class TIniFile;
 
-// Reading and writing prefs.ini. Reads use the live value as the default, so a
-// key the file lacks keeps what the record already holds.
+// What prefs.ini decides besides the settings themselves (TSettings reads
+// and writes those through its table).
 namespace Prefs {
 
-// [Application] token, Language, DefaultSiteID, CatVersion, PriceFormat;
-// [Alarm], [ItemList], [Gallery] ThumbsBorderSize, [Bewertung], [Browser].
-// The thumbnail sizes are never read back.
-void ReadFirstPass(const TIniFile& ini, TConfigTable& config, QString& localCatVersion,
-                   const QString& defaultWaveFile);
-
-// [Application] EBayUserName; [Network] both limits; [Connection] with the
-// credentials unscrambled. The user agent is not stored; it is set from the version.
-void ReadSecondPass(const TIniFile& ini, TConfigTable& config, TNetworkSettings& net);
-
-// The window state of [Application] and [SideBar].
-void ReadSession(const TIniFile& ini, TSessionSettings& session);
-
-// Every key written at close, into ini (other keys and sections stay as they are).
-void WriteAll(TIniFile& ini, const TConfigTable& config, const TNetworkSettings& net,
-              const TSessionSettings& session);
+// [Application] CatVersion: the version of the shipped category trees the
+// last run knew ("200805" when the file names none). Read, never written.
+QString ReadCatVersion(const TIniFile& ini);
 
 // The wizard is needed when [Connection] or [Network] is missing, or when the
 // first argument is "setup" in any letter case.

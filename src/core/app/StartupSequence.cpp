@@ -69,15 +69,11 @@ void TStartupSequence::BuildSteps() {
     // Made now, so the first-run wizard can write; told once the language is there.
     FFolderProblems = core.Folders.Prepare();
   });
-  FSequence.AddAction(10, [&core] {
-    core.DefaultConfig = TConfigTable::Defaults(core.Folders.SfxFolder);
-    core.Config = core.DefaultConfig;
-    core.Network = TNetworkSettings();
-    core.Session = TSessionSettings();
-  });
+  FSequence.AddAction(10, [&core] { core.Settings.Reset(core.Folders.SfxFolder); });
   FSequence.AddAction(11, [&core] {
-    Prefs::ReadFirstPass(TIniFile(core.Folders.PrefsFile), core.Config, core.LocalCatVersion,
-                         core.DefaultConfig.AlarmWaveFile);
+    const TIniFile ini(core.Folders.PrefsFile);
+    core.Settings.Read(ini, TSettingPass::First);
+    core.LocalCatVersion = Prefs::ReadCatVersion(ini);
   });
   FSequence.AddAction(12, [this, &core] {
     core.Arguments = FOptions.Arguments;
@@ -89,7 +85,7 @@ void TStartupSequence::BuildSteps() {
     if (core.FirstRunWizardNeeded && RunWizard) {
       RunWizard();
     } else {
-      LoadLanguage(core.Config.Language);
+      LoadLanguage(core.Settings.Config().Language);
     }
   });
   FSequence.AddAction(14, [this, &core] {
@@ -98,11 +94,11 @@ void TStartupSequence::BuildSteps() {
     core.StartupAborted = true;
   });
   FSequence.AddAction(16, [&core] {
-    core.Network.UserAgent = Prefs::UserAgentFor(core.Version.VersionString);
-    Prefs::ReadSecondPass(TIniFile(core.Folders.PrefsFile), core.Config, core.Network);
+    core.Settings.SetUserAgent(Prefs::UserAgentFor(core.Version.VersionString));
+    core.Settings.Read(TIniFile(core.Folders.PrefsFile), TSettingPass::Second);
   });
   FSequence.AddAction(
-      30, [&core] { Prefs::ReadSession(TIniFile(core.Folders.PrefsFile), core.Session); });
+      30, [&core] { core.Settings.Read(TIniFile(core.Folders.PrefsFile), TSettingPass::Session); });
 
   FSequence.OnStatus = [this](const QString& key) {
     if (OnStatus) OnStatus(TranslateOrKey(key));

@@ -14,24 +14,6 @@
 
 namespace {
 
-QByteArray PercentEncode(const QString& value, const std::function<bool(uchar)>& keep,
-                         bool spaceAsPlus) {
-  QByteArray out;
-  for (const char c : value.toUtf8()) {
-    const uchar b = uchar(c);
-    if (spaceAsPlus && b == ' ') {
-      out += '+';
-    } else if (keep(b)) {
-      out += char(b);
-    } else {
-      out += '%';
-      out += QByteArray::number(b >> 4, 16).toUpper();
-      out += QByteArray::number(b & 15, 16).toUpper();
-    }
-  }
-  return out;
-}
-
 // The keys whose values are patterns that the program runs against pages.
 bool IsPatternKey(const QString& key) {
   return key.endsWith(QLatin1String("_fetch"));
@@ -227,19 +209,21 @@ void TMakerApi::LogOff() {
 // --- links ---
 
 QByteArray TMakerApi::QueryEncode(const QString& value) {
-  static const QByteArray special = "*#%<> []";
-  return PercentEncode(
-      value, [](uchar b) { return b >= 33 && b <= 126 && !special.contains(char(b)); }, false);
+  // Every printable character but "*#%<> []" stays as it is: the server's
+  // address schema expects its values that way.
+  static const QByteArray kept = [] {
+    QByteArray printable;
+    for (char c = 33; c <= 126; ++c)
+      if (!QByteArrayView("*#%<>[]").contains(c)) printable += c;
+    return printable;
+  }();
+  return value.toUtf8().toPercentEncoding(kept);
 }
 
 QByteArray TMakerApi::FormEncode(const QString& value) {
-  return PercentEncode(
-      value,
-      [](uchar b) {
-        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
-               b == '*' || b == '-' || b == '.' || b == '@' || b == '_';
-      },
-      true);
+  // A form's encoding: letters, digits and "*-.@_" stay, a space is "+"
+  // (a "%" of the value itself is "%25", so no "%20" is the value's own).
+  return value.toUtf8().toPercentEncoding("*@", "~").replace("%20", "+");
 }
 
 QString TMakerApi::ExpandUrlSchema(const QString& kind,

@@ -1,5 +1,6 @@
 #include "core/net/NetworkSettings.h"
 
+#include "core/app/Settings.h"
 #include "core/net/HTTPThreadManager.h"
 
 namespace NetworkSettings {
@@ -20,6 +21,17 @@ void Apply(const TNetworkSettings& settings, THTTPThreadManager& manager) {
 
 void Apply(const TNetworkSettings& settings) {
   Apply(settings, HTTPThreadManager());
+}
+
+void Follow(TSettings& settings, THTTPThreadManager& manager, QObject* context) {
+  Apply(settings.Network(), manager);
+  QObject::connect(
+      &settings, &TSettings::changed, context ? context : &manager,
+      [&settings, &manager](TSettingKey key) {
+        const TSettingDef& def = SettingDef(key);
+        if (qstrcmp(def.Section, "Connection") == 0 || qstrcmp(def.Section, "Network") == 0)
+          Apply(settings.Network(), manager);
+      });
 }
 
 TNetworkSettings Read(const THTTPThreadManager& manager) {

@@ -2,10 +2,13 @@
 
 #include "core/app/ConfigTable.h"
 
+class QObject;
+class TSettings;
+
 class THTTPThreadManager;
 
-// The bridge between the app core's copy of the connection settings (read
-// from and written to prefs.ini) and the scheduler that uses them.
+// The bridge between the connection settings (read from and written to
+// prefs.ini) and the scheduler that uses them.
 namespace NetworkSettings {
 
 // Hands limits, user agent and proxy settings to the scheduler; a larger new-connection
@@ -13,6 +16,10 @@ namespace NetworkSettings {
 void Apply(const TNetworkSettings& settings, THTTPThreadManager& manager);
 // Apply to the process-wide scheduler.
 void Apply(const TNetworkSettings& settings);
+
+// Applies the settings' connection values now and whenever one of them
+// changes, for as long as the settings and context (default: the scheduler) live.
+void Follow(TSettings& settings, THTTPThreadManager& manager, QObject* context = nullptr);
 
 // The scheduler's current limits, user agent and proxy settings, for writing prefs.ini.
 TNetworkSettings Read(const THTTPThreadManager& manager);

@@ -52,7 +52,12 @@ QString TSearchSession::Text(const char* key, const QVariantList& args) const {
 }
 
 void TSearchSession::SetSequenceSize(int size) {
-  FSettings.SequenceSize = qMax(1, size);
+  // The current search keeps the sequences it was cut into (the tab lists
+  // them); the next search takes the new size.
+  if (FAction)
+    FPendingSequenceSize = qMax(1, size);
+  else
+    FSettings.SequenceSize = qMax(1, size);
 }
 
 int TSearchSession::SequenceCount() const {
@@ -190,6 +195,10 @@ int TSearchSession::SiteID() const {
 
 void TSearchSession::StartFirstCall() {
   Clear();
+  if (FPendingSequenceSize > 0) {
+    FSettings.SequenceSize = FPendingSequenceSize;
+    FPendingSequenceSize = 0;
+  }
   FTotalsKnown = false;
   FCurrentSequence = 1;
   FStatus.FirstPage = FStatus.LastPage = FStatus.TotalPages = FStatus.TotalItems = 0;

@@ -81,6 +81,7 @@ class TSearchSession : public QObject {
   using TWebPageAddress = std::function<QString(const QString& searchAddress, int page)>;
   void SetWebPageAddress(TWebPageAddress address) { FWebPageAddress = std::move(address); }
   const TSearchSettings& Settings() const { return FSettings; }
+  // Result pages per sequence from the next search on (at once before the first).
   void SetSequenceSize(int size);
   const TFrameStatus& Status() const { return FStatus; }
   // Writable for the share that is the tab's own (the gallery's pictures).
@@ -180,6 +181,7 @@ class TSearchSession : public QObject {
   QString FRefusedReason;
   QStringList FWarnings;
   quint64 FGeneration = 0;
+  int FPendingSequenceSize = 0;  // 0: none; else taken by the next Run
   bool FBusy = false;
   int FCurrentSequence = 1;
   bool FTotalsKnown = false;

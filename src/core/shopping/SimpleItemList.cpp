@@ -128,7 +128,10 @@ void TSimpleItemList::ApplyItemUpdate(const QByteArray& itemID,
                                       const std::function<void(TSimpleItem&)>& update) {
   const int index = IndexOfID(itemID);
   if (index < 0) {
-    auto item = std::make_unique<TSimpleItem>(this);
+    // Filled before it belongs to the list: its number is set while it is
+    // filled, and the list's index then learns it once, when it is added,
+    // instead of being marked stale and built anew for every listing.
+    auto item = std::make_unique<TSimpleItem>();
     update(*item);
     Add(std::move(item));
     FPendingIDs.Remove(itemID);

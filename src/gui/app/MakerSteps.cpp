@@ -37,7 +37,7 @@ void TMakerSteps::InstallStartupActions(TStartupSequence& seq) {
   seq.AddAction(19, [this] {
     if (FApi->ApplyLogOnAnswer()) LaunchUpdateClient.start();
     // The token is the server's from now on and is written at close.
-    AppCore().Config.Token = FApi->Token();
+    AppCore().Settings.Set(TSettingKey::Token, FApi->Token());
   });
   seq.AddAction(20, [this] { FApi->SupplyDefaults(); });
   seq.AddAction(21, [this] { FApi->DownloadModules(); });
@@ -50,8 +50,12 @@ void TMakerSteps::LogOn() {
   // A fresh client per run of the start-up: a run after the wizard starts
   // from the built-in server address again.
   FApi = std::make_unique<TMakerApi>(FScheduler, core.ApiBaseUrl, this);
-  FApi->Identity = {core.Version.VersionString, core.Version.VersionNumber(), core.Config.Token,
-                    core.Config.EBayUserName,   core.Config.DefaultSiteID,    core.LocalCatVersion,
+  FApi->Identity = {core.Version.VersionString,
+                    core.Version.VersionNumber(),
+                    core.Settings.Config().Token,
+                    core.Settings.Config().EBayUserName,
+                    core.Settings.Config().DefaultSiteID,
+                    core.LocalCatVersion,
                     core.ModuleUserAgent};
   FApi->ModulesFolder = core.Folders.ModulesFolder;
   FApi->ShowInformation = [this](const QString& text) {
@@ -70,7 +74,7 @@ void TMakerSteps::LogOn() {
   if (FLoggedOn) return;
 
   core.StartupAborted = true;
-  if (!core.Network.UseProxy) {
+  if (!core.Settings.Network().UseProxy) {
     // No settings to change: the program ends, telling the user why (a
     // program that vanishes after its start screen leaves them guessing).
     qWarning("Quarn ends: the Quarn server at %s did not answer", qPrintable(core.ApiBaseUrl));

@@ -51,7 +51,6 @@
 #include "gui/app/QuarnApplication.h"
 #include "gui/app/UpdateForm.h"
 #include "gui/common/HintFilter.h"
-#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/EBayFrame.h"
 #include "gui/search/ItemListFrame.h"
@@ -110,6 +109,8 @@ TQuarnMainForm::TQuarnMainForm(Options options, TNagScreen* nag, QWidget* parent
   resize(1100, 760);
   ListingSource_ = std::make_shared<TShoppingListingSource>(HTTPThreadManager());
   Maker_ = new TMakerSteps(HTTPThreadManager(), this);
+  // The scheduler takes every new connection setting while the window lives.
+  NetworkSettings::Follow(AppCore().Settings, HTTPThreadManager(), this);
   connect(Maker_, &TMakerSteps::UpdateDue, this, &TQuarnMainForm::StartUpdate);
   ExecSettingsDialog = [](TQuarnConfigForm& dialog) { return dialog.exec(); };
   ExecWizard = [](TQuarnWizardForm& wizard) { return wizard.exec(); };
@@ -398,7 +399,8 @@ void TQuarnMainForm::CloseDown(bool interactive) {
           Favorites_->SaveState(AppCore().Folders.SettingsFolder +
                                 QStringLiteral("FavoritesFrame.ini"));
         SaveSessionTabs();
-        AppCore().Network = NetworkSettings::Read();
+        // The network monitor sets the scheduler's limits directly.
+        AppCore().Settings.SetNetwork(NetworkSettings::Read());
       }));
   CloseDownFailures_.clear();
   close.AddAction(4, guarded("write the listed items", [this] {
@@ -486,7 +488,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
   seq.RunWizard = [this] {
     RunWizard();
     // Closed before a language was chosen: the one of the settings.
-    if (LanguageTable().Count() == 0) LoadLanguage(AppCore().Config.Language);
+    if (LanguageTable().Count() == 0) LoadLanguage(AppCore().Settings.Config().Language);
   };
   Maker_->InstallStartupActions(seq);
   seq.AddAction(7, [this] {
@@ -504,7 +506,7 @@ void TQuarnMainForm::InstallStartupActions(TStartupSequence& seq) {
     CategoryLookup_ = std::make_unique<TCategoryTreeLookup>(*Categories());
     TCategoryLookup::SetCurrent(CategoryLookup_.get());
   });
-  seq.AddAction(16, [] { NetworkSettings::Apply(AppCore().Network); });
+  seq.AddAction(16, [] { NetworkSettings::Apply(AppCore().Settings.Network()); });
   seq.AddAction(17, [this] {
     setWindowTitle(BuildCaption());
     QuarnTrayIcon->setToolTip(QStringLiteral("Quarn ") + AppCore().Version.DisplayedVersion());
@@ -634,19 +636,15 @@ bool TQuarnMainForm::RunWizard() {
   return finished;
 }
 
-void TQuarnMainForm::BroadcastToTabs(int message, int wParam, int lParam) {
-  for (int i = 0; i < SearchTabCount(); ++i)
-    SearchTabAt(i)->HandleTabMessage(message, wParam, lParam);
-  if (Favorites_) Favorites_->HandleTabMessage(message, wParam, lParam);
-}
-
 void TQuarnMainForm::OpenSettings() {
   TAppCore& core = AppCore();
-  TQuarnConfigForm dialog(core.Config, HTTPThreadManager(),
-                          core.Folders.CommonFolder + QStringLiteral("Lang.ini"), this);
-  if (ExecSettingsDialog(dialog) != QDialog::Accepted) return;
-  if (dialog.ApplyResult().ThumbsBorderChanged)
-    BroadcastToTabs(TabMessage::ThumbsBorderChanged, core.Config.ThumbsBorderSize);
+  // The dialog shows the limits the network monitor may have set since.
+  core.Settings.SetNetwork(NetworkSettings::Read());
+  TQuarnConfigForm dialog(core.Settings, core.Folders.CommonFolder + QStringLiteral("Lang.ini"),
+                          this);
+  // OK changes the live settings; the tabs, the watch list and the scheduler
+  // follow them by themselves.
+  ExecSettingsDialog(dialog);
 }
 
 TNetMonitorForm* TQuarnMainForm::NetMonitor() const {
@@ -722,13 +720,14 @@ void TQuarnMainForm::ConnectTab(TEBayFrame* tab) {
 TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   TEBayFrame::TContext context;
   context.Source = ListingSource_;
-  context.Settings.SequenceSize = AppCore().Config.SequenceSize;
-  context.Display = TDisplaySettings::FromConfig(AppCore().Config);
-  context.DefaultSiteID = AppCore().Config.DefaultSiteID;
+  const TConfigTable& config = AppCore().Settings.Config();
+  context.LiveSettings = &AppCore().Settings;
+  context.Settings.SequenceSize = config.SequenceSize;
+  context.Display = TDisplaySettings::FromConfig(config);
+  context.DefaultSiteID = config.DefaultSiteID;
   context.SettingsFolder = AppCore().Folders.SettingsFolder;
   context.Pictures = &HTTPImageWrapper();
   context.GalleryTemplate = AppCore().Folders.CommonFolder + QStringLiteral("galleryTemplate.html");
-  const TConfigTable& config = AppCore().Config;
   context.ThumbSizes = {config.TinyThumbWidth, config.TinyThumbHeight, config.BigThumbWidth,
                         config.BigThumbHeight};
   context.ThumbsBorderSize = config.ThumbsBorderSize;
@@ -742,7 +741,7 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
     return std::pair{maker->Api().GetValue(QStringLiteral("page_count_fetch")),
                      maker->Api().GetValue(QStringLiteral("item_number_from_list_fetch"))};
   };
-  context.Settings.WebPagePriority = AppCore().Config.ListPageRequestPriority;
+  context.Settings.WebPagePriority = config.ListPageRequestPriority;
   return context;
 }
 
@@ -945,7 +944,7 @@ void TQuarnMainForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TQuarnMainForm::RestoreSession() {
-  const TSessionSettings& s = AppCore().Session;
+  const TSessionSettings& s = AppCore().Settings.Session();
   QRect bounds = geometry();
   if (s.Width > 0) bounds.setWidth(s.Width);
   if (s.Height > 0) bounds.setHeight(s.Height);
@@ -996,7 +995,7 @@ void TQuarnMainForm::RestoreSessionTabs() {
 }
 
 void TQuarnMainForm::SaveSession() {
-  TSessionSettings& s = AppCore().Session;
+  TSessionSettings s = AppCore().Settings.Session();
   RememberNormalBounds();
   s.Maximized = FullScreen_ ? bool(StateBeforeFullScreen_ & Qt::WindowMaximized) : isMaximized();
   s.FullScreen = FullScreen_;
@@ -1007,6 +1006,7 @@ void TQuarnMainForm::SaveSession() {
   s.SideBarVisible = SideBarGroupPanel->isVisible();
   // A side bar that never showed has no width of its own: keep the stored one.
   if (SideBarShown_) s.SideBarWidth = SideBarGroupPanel->width();
+  AppCore().Settings.SetSession(s);
 }
 
 bool TQuarnMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -1033,8 +1033,9 @@ void TQuarnMainForm::BringToFront() {
 void TQuarnMainForm::BuildFavoritesTab() {
   if (Favorites_) return;
   const TAppCore& core = AppCore();
-  const TConfigTable& config = core.Config;
+  const TConfigTable& config = core.Settings.Config();
   TFavoritenFrame::TContext context;
+  context.LiveSettings = &AppCore().Settings;
   context.Scheduler = &HTTPThreadManager();
   context.Pictures = &HTTPImageWrapper();
   context.GalleryTemplate = core.Folders.CommonFolder + QStringLiteral("galleryTemplate.html");
@@ -1044,16 +1045,8 @@ void TQuarnMainForm::BuildFavoritesTab() {
   context.Display = TDisplaySettings::FromConfig(config);
   context.SiteID = config.DefaultSiteID;
   context.EBayUserName = config.EBayUserName;
-  context.Alarm = {config.AlarmActivate, config.AlarmMinutes};
-  context.AlarmWindow.Minimized = config.AlarmMinimized;
-  context.AlarmWindow.Sound = config.AlarmSound;
-  // A configured sound that is not there gives way to the shipped one.
-  context.AlarmWindow.WaveFile = QFile::exists(config.AlarmWaveFile)
-                                     ? config.AlarmWaveFile
-                                     : core.Folders.SfxFolder + QStringLiteral("Alarm.wav");
-  context.AlarmWindow.PriceFormat = config.PriceFormat;
-  context.AlarmWindow.PictureWidth = config.BigThumbWidth;
-  context.AlarmWindow.PictureHeight = config.BigThumbHeight;
+  context.Alarm = TFavoritenFrame::AlarmSettingsOf(core.Settings);
+  context.AlarmWindow = TFavoritenFrame::AlarmWindowSettingsOf(core.Settings);
   auto* frame = new TFavoritenFrame(context, MainPanel);
   const int at = MainPanel->indexOf(FavoritesFrame);
   MainPanel->insertWidget(at, frame);

@@ -159,9 +159,6 @@ class TQuarnMainForm : public QMainWindow {
   TAlertWindow* AlertWindow;
   QTimer UpdateEBayStatusBarTimer;
   QTimer SaveCriticalDataTimer;
-  // Hands a message to every search tab and the watch list tab, at once
-  // (TabMessages.h).
-  void BroadcastToTabs(int message, int wParam = 0, int lParam = 0);
   // The settings dialog, modal; OK puts its values into the live settings.
   void OpenSettings();
   // Keeps a copy of the search among the saved searches; one that is there

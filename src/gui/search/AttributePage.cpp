@@ -40,23 +40,35 @@ TAttributePage::TAttributePage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("AttributePage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  AttributesBrowser = new QWebEngineView(this);
-  AttributesBrowser->setObjectName(QStringLiteral("AttributesBrowser"));
-  AttributesBrowser->setPage(new TPage(this));
+  // The embedded page (and with it the web engine) is made when the page is
+  // first shown or given something to show: a tab opens without waiting for it.
+}
+
+QWebEngineView* TAttributePage::Browser() {
+  if (FBrowser) return FBrowser;
+  FBrowser = new QWebEngineView(this);
+  FBrowser->setObjectName(QStringLiteral("AttributesBrowser"));
+  FBrowser->setPage(new TPage(this));
   // The page's own menu (back, reload, view source) has no place here.
-  AttributesBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-  layout->addWidget(AttributesBrowser);
-  connect(AttributesBrowser, &QWebEngineView::loadStarted, this, [this] { FLoaded = false; });
-  connect(AttributesBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
+  FBrowser->setContextMenuPolicy(Qt::NoContextMenu);
+  layout()->addWidget(FBrowser);
+  connect(FBrowser, &QWebEngineView::loadStarted, this, [this] { FLoaded = false; });
+  connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool ok) {
     FLoaded = true;
     Q_EMIT LoadFinished(ok);
   });
+  return FBrowser;
+}
+
+void TAttributePage::showEvent(QShowEvent* event) {
+  Browser();
+  QWidget::showEvent(event);
 }
 
 void TAttributePage::ShowMessage(const QString& text) {
   FFormFile.clear();
   FLoaded = false;
-  AttributesBrowser->setHtml(
+  Browser()->setHtml(
       QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head>"
                      "<body style=\"font-family:sans-serif;font-size:13px;margin:8px\">") +
           Escaped(text) + QStringLiteral("</body></html>"),
@@ -77,13 +89,13 @@ void TAttributePage::ShowForm(const QString& html, const QString& file) {
   // there and the address names the form.
   FFormFile = file;
   FLoaded = false;
-  AttributesBrowser->setHtml(html, QUrl::fromLocalFile(file));
+  Browser()->setHtml(html, QUrl::fromLocalFile(file));
 }
 
 void TAttributePage::SubmitForm(bool forSaving, Qt::KeyboardModifiers modifiers) {
   FForSaving = forSaving;
   FModifiers = modifiers;
-  AttributesBrowser->page()->runJavaScript(
+  Browser()->page()->runJavaScript(
       QStringLiteral(
           "(function () {"
           "  var e = document.getElementsByName('pf')[0];"
@@ -102,7 +114,7 @@ void TAttributePage::SubmitForm(bool forSaving, Qt::KeyboardModifiers modifiers)
 }
 
 void TAttributePage::ResetForm() {
-  AttributesBrowser->page()->runJavaScript(
+  Browser()->page()->runJavaScript(
       QStringLiteral("if (document.forms.length > 0) document.forms[0].reset();"));
 }
 
@@ -115,9 +127,8 @@ void TAttributePage::NavigationStopped(const QUrl& url) {
   FForSaving = false;
   FModifiers = Qt::NoModifier;
   const QString address = url.toString(QUrl::FullyEncoded);
-  SnapshotLivePage(AttributesBrowser->page(),
-                   [self = QPointer<TAttributePage>(this), address, forSaving,
-                    modifiers](std::shared_ptr<THTMLDocument> document) {
-                     if (self) Q_EMIT self->Submitted(address, document, forSaving, modifiers);
-                   });
+  SnapshotLivePage(Browser()->page(), [self = QPointer<TAttributePage>(this), address, forSaving,
+                                       modifiers](std::shared_ptr<THTMLDocument> document) {
+    if (self) Q_EMIT self->Submitted(address, document, forSaving, modifiers);
+  });
 }

@@ -36,7 +36,11 @@ class TAttributePage : public QWidget {
   // Whether a page load is done (the form can be used).
   bool Loaded() const { return FLoaded; }
 
-  QWebEngineView* AttributesBrowser;
+  // The embedded page's view, made at its first use.
+  QWebEngineView* Browser();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  Q_SIGNALS:
   // The form was submitted to address; document is the form as filled in.
@@ -52,4 +56,5 @@ class TAttributePage : public QWidget {
   bool FLoaded = false;
   bool FForSaving = false;
   Qt::KeyboardModifiers FModifiers;
+  QWebEngineView* FBrowser = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "core/app/Clock.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/Settings.h"
 #include "core/app/TextList.h"
 #include "core/scrape/HTMLDocument.h"
 #include "core/search/AttributeForms.h"
@@ -45,7 +46,6 @@
 #include "core/shopping/Site.h"
 #include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
-#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/AttributePage.h"
 #include "gui/search/CategoryFinderForm.h"
@@ -144,6 +144,9 @@ TEBayFrame::TEBayFrame(const TContext& context, QWidget* parent)
           [this](const QByteArray& itemID) { NavigateItem(itemID, false); });
   FListView->SetDisplaySettings(context.Display);
   FListView->SetPictureCache(context.Pictures);
+  if (TSettings* settings = context.LiveSettings)
+    connect(settings, &TSettings::changed, this,
+            [this, settings](TSettingKey key) { FollowSetting(*settings, key); });
   FFilterPanel->SetModel(FListView->Model());
   connect(FListView, &TItemListFrame::OnSortStateChange, SortRefreshButton,
           &QToolButton::setEnabled);
@@ -1166,7 +1169,24 @@ void TEBayFrame::HideThumbHint() {
   if (hint->isVisible()) hint->hide();
 }
 
-void TEBayFrame::HandleTabMessage(int message, int wParam, int /*lParam*/) {
-  if (message == TabMessage::ThumbsBorderChanged && FGalleryView)
-    FGalleryView->Thumbs()->SetBorderSize(wParam);
+void TEBayFrame::FollowSetting(const TSettings& settings, TSettingKey key) {
+  const TConfigTable& config = settings.Config();
+  switch (key) {
+    case TSettingKey::ThumbsBorderSize:
+      if (FGalleryView) FGalleryView->Thumbs()->SetBorderSize(config.ThumbsBorderSize);
+      break;
+    case TSettingKey::SequenceSize:
+      FSession->SetSequenceSize(config.SequenceSize);
+      break;
+    case TSettingKey::PriceFormat:
+    case TSettingKey::PriceWithShip:
+    case TSettingKey::BoldLine:
+    case TSettingKey::ShowDayName:
+    case TSettingKey::ShowOnlyForeignCurrency:
+    case TSettingKey::UseWordWrap:
+      FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
+      break;
+    default:
+      break;
+  }
 }

@@ -35,6 +35,8 @@ class TThumbList;
 class THTTPImageWrapper;
 class THTMLDocument;
 class TAttributePage;
+class TSettings;
+enum class TSettingKey;
 struct TWebPage;
 
 // A search tab. The main window holds several in its tab strip; each owns its
@@ -47,6 +49,9 @@ class TEBayFrame : public QWidget {
  public:
   // What a tab is made with: where listings come from and how it asks.
   struct TContext {
+    // The program's live settings, which the tab follows while it lives
+    // (display, sequence size, gallery border); nullptr: the values below stay.
+    TSettings* LiveSettings = nullptr;
     std::shared_ptr<TListingSource> Source;
     TSearchSettings Settings;
     TDisplaySettings Display;
@@ -149,8 +154,6 @@ class TEBayFrame : public QWidget {
   void FindCategory();
   TCategoryTreePanel* CategoryPanel() const { return FCategoryPanel; }
   TGalleryView* GalleryView() const { return FGalleryView; }
-  // A message the main window sends to every tab (see TabMessages.h).
-  void HandleTabMessage(int message, int wParam, int lParam);
   TThumbList* Thumbs() const;
   TGalleryFeed* GalleryFeed() const { return FGalleryFeed; }
   // The gallery's thumbnail size: large or small (the two size buttons).
@@ -236,6 +239,9 @@ class TEBayFrame : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A live setting changed: the tab shows and uses the new value (a running
+  // search keeps its sequence size; the next one takes the new).
+  void FollowSetting(const TSettings& settings, TSettingKey key);
   void BuildSearchPage(QWidget* column);
   void BuildListTools(QWidget* column);
   void BuildGalleryPage(const TContext& context);

@@ -24,15 +24,15 @@ QString ElementScript(const char* prefix, const QByteArray& tag, const QString& 
 }  // namespace
 
 TGalleryView::TGalleryView(const QString& templateFile, QWidget* parent)
-    : QWebEngineView(parent), FThumbs(new TThumbList(this, this)), FFlushTimer(new QTimer(this)) {
+    : QWebEngineView(parent),
+      FThumbs(new TThumbList(this, this)),
+      FFlushTimer(new QTimer(this)),
+      FTemplateFile(templateFile) {
   setObjectName(QStringLiteral("Gallery"));
   setContextMenuPolicy(Qt::CustomContextMenu);
-  page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-  page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   FFlushTimer->setSingleShot(true);
   FFlushTimer->setInterval(0);
   connect(FFlushTimer, &QTimer::timeout, this, &TGalleryView::Flush);
-  connect(page(), &QWebEnginePage::titleChanged, FThumbs, &TThumbList::HandleTitle);
   connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // Never the page's own menu; over a thumbnail the listing's.
     if (!FThumbs->HoveredTag().isEmpty())
@@ -42,14 +42,31 @@ TGalleryView::TGalleryView(const QString& templateFile, QWidget* parent)
     FReady = true;
     Flush();
   });
-  if (QFile::exists(templateFile))
-    load(QUrl::fromLocalFile(templateFile));
+  // The page (and with the first page the web engine) is made when the view
+  // is first shown: a window with many tabs opens without waiting for it.
+}
+
+void TGalleryView::Start() {
+  if (FStarted) return;
+  FStarted = true;
+  page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  connect(page(), &QWebEnginePage::titleChanged, FThumbs, &TThumbList::HandleTitle);
+  if (QFile::exists(FTemplateFile))
+    load(QUrl::fromLocalFile(FTemplateFile));
   else  // a missing template still gives a working, plain page
     setHtml(
         QStringLiteral("<!DOCTYPE html><html><head><title></title></head><body></body></html>"));
 }
 
+void TGalleryView::showEvent(QShowEvent* event) {
+  Start();
+  QWebEngineView::showEvent(event);
+}
+
 void TGalleryView::Queue(const QString& script) {
+  // Something to show: the page is needed now, seen or not.
+  Start();
   FPending << script;
   // A running timer is left alone: a steady stream of changes still goes out
   // once per turn of the event loop instead of waiting for the stream to end.
@@ -107,6 +124,10 @@ void TGalleryView::RequestThumbRect(const QByteArray& tag, std::function<void(co
           "(function(){var e=document.getElementById(%1);if(!e)return null;"
           "var r=e.getBoundingClientRect();return [r.left,r.top,r.width,r.height];})();")
           .arg(Literal(QStringLiteral("tbl_") + QString::fromLatin1(tag)));
+  if (!FReady) {  // nothing drawn yet: no thumbnail anywhere
+    done(QRect());
+    return;
+  }
   const qreal zoom = zoomFactor();
   page()->runJavaScript(script, [done = std::move(done), zoom](const QVariant& answer) {
     const QVariantList r = answer.toList();

@@ -18,6 +18,10 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   explicit TGalleryView(const QString& templateFile, QWidget* parent = nullptr);
 
   TThumbList* Thumbs() const { return FThumbs; }
+  // Makes the page and loads the template; done by itself when the view is
+  // first shown. Until then changes wait for the page.
+  void Start();
+  bool Started() const { return FStarted; }
   bool PageReady() const { return FReady; }
   // The script text still waiting for the page (tests, diagnostics).
   int PendingScripts() const { return int(FPending.size()) + FInFlight; }
@@ -39,6 +43,9 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   // Everything sent so far has reached the page.
   void PageUpdated();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Queue(const QString& script);
   void Flush();
@@ -48,4 +55,6 @@ class TGalleryView : public QWebEngineView, public TGalleryPage {
   QStringList FPending;
   int FInFlight = 0;  // batches sent and not yet run
   bool FReady = false;
+  bool FStarted = false;
+  QString FTemplateFile;
 };

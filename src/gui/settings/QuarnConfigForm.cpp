@@ -18,8 +18,6 @@
 #include <QVBoxLayout>
 
 #include "core/app/LanguageTable.h"
-#include "core/net/HTTPThreadManager.h"
-#include "core/net/NetworkSettings.h"
 #include "gui/common/TranslateComponents.h"
 
 namespace {
@@ -69,9 +67,9 @@ QGroupBox* Group(const char* key, QWidget* parent) {
 
 }  // namespace
 
-TQuarnConfigForm::TQuarnConfigForm(TConfigTable& config, THTTPThreadManager& scheduler,
-                                   const QString& languageFile, QWidget* parent)
-    : QDialog(parent), FConfig(config), FScheduler(scheduler) {
+TQuarnConfigForm::TQuarnConfigForm(TSettings& settings, const QString& languageFile,
+                                   QWidget* parent)
+    : QDialog(parent), FSettings(settings) {
   setObjectName(QStringLiteral("QuarnConfigForm"));
   setWindowTitle(QStringLiteral("#QUARN_CONFIG_TITLE"));
   resize(600, 620);
@@ -247,10 +245,10 @@ TQuarnConfigForm::TQuarnConfigForm(TConfigTable& config, THTTPThreadManager& sch
   // The languages Lang.ini offers; a live language it lacks stays choosable,
   // or OK would switch to another one unasked.
   QStringList languages = TLanguageTable::Languages(languageFile);
-  if (!FConfig.Language.isEmpty() && !languages.contains(FConfig.Language))
-    languages << FConfig.Language;
+  const QString language = FSettings.Config().Language;
+  if (!language.isEmpty() && !languages.contains(language)) languages << language;
   LanguageCombo->addItems(languages);
-  Fill(ConfigEdit::TConfigValues::Of(FConfig, NetworkSettings::Read(FScheduler)));
+  Fill(ConfigEdit::TConfigValues::Of(FSettings.Config(), FSettings.Network()));
   ScrollBox->verticalScrollBar()->setValue(0);
   TranslateComponents(this);
 }
@@ -350,8 +348,7 @@ QWidget* TQuarnConfigForm::InputOf(ConfigEdit::TConfigField field) const {
 }
 
 void TQuarnConfigForm::OKButtonClick() {
-  TNetworkSettings network = NetworkSettings::Read(FScheduler);
-  const ConfigEdit::TConfigApplyResult result = ConfigEdit::Apply(Values(), FConfig, network);
+  const ConfigEdit::TConfigApplyResult result = ConfigEdit::Apply(Values(), FSettings);
   if (result.Fault) {
     const ConfigEdit::TConfigLimit& limit = *result.Fault->Limit;
     ShowMessage(QMessageBox::Warning, FormatOrKey(QStringLiteral("MSG_CFG_VALUE_RANGE"),
@@ -363,9 +360,6 @@ void TQuarnConfigForm::OKButtonClick() {
     }
     return;
   }
-  // Limits last within: a raised new-connection limit starts waiting
-  // requests at once, and they must already see the new proxy settings.
-  NetworkSettings::Apply(network, FScheduler);
   FApplyResult = result;
   if (result.RestartNeeded)
     ShowMessage(QMessageBox::Information,

@@ -13,7 +13,6 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolButton;
-class THTTPThreadManager;
 
 // The settings dialog. It edits a copy of the live settings and the
 // scheduler's limits and proxy settings; OK puts them back all or nothing,
@@ -22,10 +21,10 @@ class THTTPThreadManager;
 class TQuarnConfigForm : public QDialog {
   Q_OBJECT
  public:
-  // config: the live settings; scheduler: whose limits and proxy settings are
-  // edited; languageFile: the Lang.ini whose sections are the languages offered.
-  TQuarnConfigForm(TConfigTable& config, THTTPThreadManager& scheduler, const QString& languageFile,
-                   QWidget* parent = nullptr);
+  // settings: the live settings, which tell whoever uses them what OK
+  // changed (the scheduler its limits and proxy, the tabs their display);
+  // languageFile: the Lang.ini whose sections are the languages offered.
+  TQuarnConfigForm(TSettings& settings, const QString& languageFile, QWidget* parent = nullptr);
 
   // Shows a message; replaceable, so tests answer without a modal box.
   std::function<void(QMessageBox::Icon icon, const QString& text)> ShowMessage;
@@ -79,7 +78,6 @@ class TQuarnConfigForm : public QDialog {
   void UpdateProxyInputs();
   QWidget* InputOf(ConfigEdit::TConfigField field) const;
 
-  TConfigTable& FConfig;
-  THTTPThreadManager& FScheduler;
+  TSettings& FSettings;
   ConfigEdit::TConfigApplyResult FApplyResult;
 };

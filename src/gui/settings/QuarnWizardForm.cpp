@@ -151,8 +151,9 @@ TQuarnWizardForm::TQuarnWizardForm(TAppCore& core, QWidget* parent) : QWizard(pa
   }
   SiteSelector = new TSiteSelector(SiteSelectorButton, this);
   // The site is the live setting from the moment it is chosen.
-  connect(SiteSelector, &TSiteSelector::OnChange, this,
-          [this](TSiteSelector* selector) { FCore.Config.DefaultSiteID = selector->SiteID(); });
+  connect(SiteSelector, &TSiteSelector::OnChange, this, [this](TSiteSelector* selector) {
+    FCore.Settings.Set(TSettingKey::DefaultSiteID, selector->SiteID());
+  });
 
   // Connection type.
   ConnectionTypePage = new QWizardPage(this);
@@ -330,7 +331,7 @@ ConfigEdit::TWizardValues TQuarnWizardForm::Values() const {
   ConfigEdit::TWizardValues v;
   v.EBayUserName = EBayUserNameEdit->text();
   v.DefaultSiteID =
-      SiteSelector->SiteID() == -1 ? FCore.Config.DefaultSiteID : SiteSelector->SiteID();
+      SiteSelector->SiteID() == -1 ? FCore.Settings.Config().DefaultSiteID : SiteSelector->SiteID();
   v.UseProxy = UseProxyCheck->isChecked();
   v.RequireAuth = ProxyAuthCheck->isChecked();
   v.ProxyServer = ProxyNameEdit->text();
@@ -423,7 +424,7 @@ void TQuarnWizardForm::EnterLanguagePage() {
   if (!FPrefsExisted || FLanguageButtons->checkedButton()) return;
   // A returning user (the wizard asked for by "setup") keeps the language.
   for (QAbstractButton* button : FLanguageButtons->buttons()) {
-    if (button->text() == FCore.Config.Language) {
+    if (button->text() == FCore.Settings.Config().Language) {
       button->setChecked(true);
       LanguageClick(button->text());
       return;
@@ -433,7 +434,7 @@ void TQuarnWizardForm::EnterLanguagePage() {
 
 void TQuarnWizardForm::EnterWelcomePage() {
   SetValues(ConfigEdit::ReadWizardValues(TIniFile(FCore.Folders.PrefsFile), FPrefsExisted,
-                                         ChosenLanguage(), FCore.Config.DefaultSiteID));
+                                         ChosenLanguage(), FCore.Settings.Config().DefaultSiteID));
   WelcomeDescriptionLabel->setText(TranslateOrKey(QStringLiteral("WIZ_WLC_DESCRIPTION")));
   // The site's name may be in the language chosen just now.
   SiteSelector->UpdateButton();
@@ -487,6 +488,6 @@ void TQuarnWizardForm::accept() {
                 FormatOrKey(QStringLiteral("MSG_PREFS_WRITE_FAILED"), {error}));
     return;
   }
-  ConfigEdit::ApplyWizardValues(values, FCore.Config, FCore.Network);
+  ConfigEdit::ApplyWizardValues(values, FCore.Settings);
   QWizard::accept();
 }

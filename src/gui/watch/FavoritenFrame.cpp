@@ -2,6 +2,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -17,13 +18,13 @@
 #include "core/app/FormatText.h"
 #include "core/app/IniFile.h"
 #include "core/app/LanguageTable.h"
+#include "core/app/Settings.h"
 #include "core/search/Gallery.h"
 #include "core/search/ItemListModel.h"
 #include "core/shopping/SimpleItem.h"
 #include "core/shopping/SimpleItemList.h"
 #include "gui/common/PanelStack.h"
 #include "gui/common/QuarnLibGui.h"
-#include "gui/common/TabMessages.h"
 #include "gui/common/TranslateComponents.h"
 #include "gui/search/GalleryView.h"
 #include "gui/search/ItemListFrame.h"
@@ -117,6 +118,9 @@ TFavoritenFrame::TFavoritenFrame(const TContext& context, QWidget* parent)
   FListView->SetDisplaySettings(context.Display);
   FListView->SetPictureCache(context.Pictures);
   FLook.EBayUserName = context.EBayUserName;
+  if (::TSettings* settings = context.LiveSettings)
+    connect(settings, &::TSettings::changed, this,
+            [this, settings](TSettingKey key) { FollowSetting(*settings, key); });
   FLook.IsPending = [this](const QByteArray& id) { return FSession->Items().IsPending(id); };
   FLook.HasComment = [this](const QByteArray& id) { return FSession->Store().HasComment(id); };
   model->StyleOverride = [this](const TItemListRow& row, int column, int role) {
@@ -615,7 +619,54 @@ bool TFavoritenFrame::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-void TFavoritenFrame::HandleTabMessage(int message, int wParam, int /*lParam*/) {
-  if (message == TabMessage::ThumbsBorderChanged && FGalleryView)
-    FGalleryView->Thumbs()->SetBorderSize(wParam);
+TAlarmWatch::TSettings TFavoritenFrame::AlarmSettingsOf(const ::TSettings& settings) {
+  return {settings.Config().AlarmActivate, settings.Config().AlarmMinutes};
+}
+
+TAuctionAlarm::TSettings TFavoritenFrame::AlarmWindowSettingsOf(const ::TSettings& settings) {
+  const TConfigTable& config = settings.Config();
+  TAuctionAlarm::TSettings window;
+  window.Minimized = config.AlarmMinimized;
+  window.Sound = config.AlarmSound;
+  window.WaveFile = QFile::exists(config.AlarmWaveFile) ? config.AlarmWaveFile
+                                                        : settings.Defaults().AlarmWaveFile;
+  window.PriceFormat = config.PriceFormat;
+  window.PictureWidth = config.BigThumbWidth;
+  window.PictureHeight = config.BigThumbHeight;
+  return window;
+}
+
+void TFavoritenFrame::FollowSetting(const ::TSettings& settings, TSettingKey key) {
+  const TConfigTable& config = settings.Config();
+  switch (key) {
+    case TSettingKey::AlarmActivate:
+    case TSettingKey::AlarmMinutes:
+      FAlarmSettings = AlarmSettingsOf(settings);
+      break;
+    case TSettingKey::AlarmMinimized:
+    case TSettingKey::AlarmSound:
+    case TSettingKey::AlarmWaveFile:
+      FAlarmWindow = AlarmWindowSettingsOf(settings);
+      break;
+    case TSettingKey::ThumbsBorderSize:
+      if (FGalleryView) FGalleryView->Thumbs()->SetBorderSize(config.ThumbsBorderSize);
+      break;
+    case TSettingKey::EBayUserName:
+      // Who leads is drawn from the name: every row again.
+      FLook.EBayUserName = config.EBayUserName;
+      FListView->ItemList->viewport()->update();
+      break;
+    case TSettingKey::PriceFormat:
+      FAlarmWindow = AlarmWindowSettingsOf(settings);
+      [[fallthrough]];
+    case TSettingKey::PriceWithShip:
+    case TSettingKey::BoldLine:
+    case TSettingKey::ShowDayName:
+    case TSettingKey::ShowOnlyForeignCurrency:
+    case TSettingKey::UseWordWrap:
+      FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
+      break;
+    default:
+      break;
+  }
 }

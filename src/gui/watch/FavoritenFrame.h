@@ -31,10 +31,17 @@ class TTreeNode;
 // folder tree on the left, with their gallery below it. It holds no search
 // page: listings come from the favourites session, which asks eBay for the
 // stored numbers at start-up and for every number added later.
+class TSettings;
+enum class TSettingKey;
+
 class TFavoritenFrame : public QWidget {
   Q_OBJECT
  public:
   struct TContext {
+    // The program's live settings, which the watch list follows while it
+    // lives (alarm, display, the user's name, gallery border); nullptr: the
+    // values below stay.
+    ::TSettings* LiveSettings = nullptr;
     THTTPThreadManager* Scheduler = nullptr;
     THTTPImageWrapper* Pictures = nullptr;
     QString GalleryTemplate;
@@ -55,8 +62,10 @@ class TFavoritenFrame : public QWidget {
   TFavoritesSession& Session() { return *FSession; }
   TItemListFrame* ListView() const { return FListView; }
   TGalleryView* GalleryView() const { return FGalleryView; }
-  // A message the main window sends to every tab (see TabMessages.h).
-  void HandleTabMessage(int message, int wParam, int lParam);
+  // The alarm and alarm window settings of the live settings; a configured
+  // sound that is not there gives way to the shipped one.
+  static TAlarmWatch::TSettings AlarmSettingsOf(const ::TSettings& settings);
+  static TAuctionAlarm::TSettings AlarmWindowSettingsOf(const ::TSettings& settings);
   TThumbList* Thumbs() const;
 
   // --- what the main window and the search tabs use ---
@@ -138,6 +147,7 @@ class TFavoritenFrame : public QWidget {
   void OpenItem(const QByteArray& itemID);
 
  private:
+  void FollowSetting(const ::TSettings& settings, TSettingKey key);
   void BuildLeftColumn(const TContext& context);
   void BuildListArea(QWidget* area);
   void ItemArrived(TSimpleItem* item);
