@@ -35,6 +35,8 @@ const char* FaultTable::Name(FaultKind kind) {
       return "truncgzip";
     case FaultKind::Slow:
       return "slow";
+    case FaultKind::Close:
+      return "close";
     default:
       return "none";
   }

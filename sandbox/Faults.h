@@ -16,6 +16,7 @@ enum class FaultKind : uint8_t {
   Warning,
   TruncGzip,
   Slow,
+  Close,
   Count,
   None = Count
 };
@@ -28,7 +29,8 @@ struct FaultDecision {
 // Faults per path prefix, from rules "PATH:KIND=VALUE[,KIND=VALUE...][;PATH:...]".
 // PATH is a prefix of the request path without its leading slash, or "*" for
 // every path; the longest matching prefix wins. KIND is "latency"
-// (milliseconds) or one of http500, drop, badxml, warning, truncgzip, slow
+// (milliseconds) or one of http500, drop, badxml, warning, truncgzip, slow,
+// close (a whole answer, then the connection ends)
 // with a rate from 0 to 1. A rate fires on an even spread of requests
 // (0.5: every second one, 1: all), so tests need no luck.
 class FaultTable {

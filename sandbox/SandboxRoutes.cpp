@@ -349,5 +349,7 @@ std::string SandboxServer::StateJson() const {
   }
   field("faults", "{\"rules\":" + quoted(faults_.Rules()) + ",\"fired\":" + fired + "}}");
   field("lastViewedCount", std::to_string(maker_->LastViewedCount()));
+  field("connectionsAccepted", std::to_string(connections_.Count()));
+  field("connectionAcceptMs", connections_.TimesJson());
   return j + "}\n";
 }

@@ -160,7 +160,8 @@ class Connection final : public httplib::Stream {
   void Finish(httplib::Response& res) {
     const uint64_t body = taken_ - bodyStart_;
     keepOpen_ = headRead_ && !unclear_ && !bodyEnded_ &&
-                (chunked_ ? body > 0 && res.status < 400 : body >= announced_);
+                (chunked_ ? body > 0 && res.status < 400 : body >= announced_) &&
+                res.get_header_value("Connection") != "close";
     answered_ = true;
     if (!keepOpen_) {
       res.headers.erase("Keep-Alive");
@@ -369,8 +370,10 @@ bool SandboxServer::Start(std::string& error) {
   }
 
   const int threads = options_.threads;
-  server_.new_task_queue = [threads] {
-    return new httplib::ThreadPool(static_cast<size_t>(threads));
+  // The library hands every accepted connection to the task queue at once,
+  // so the queue is where connections are counted.
+  server_.new_task_queue = [this, threads]() -> httplib::TaskQueue* {
+    return new CountingPool(static_cast<size_t>(threads), connections_);
   };
   server_.set_tcp_nodelay(true);  // answers go out in pieces; no 40 ms waits
   server_.set_keep_alive_max_count(1000);
@@ -485,6 +488,9 @@ void SandboxServer::Send(const httplib::Request& req, httplib::Response& res, Re
   res.status = reply.status;
   for (const auto& [name, value] : reply.headers)
     res.set_header(name, value);
+  // The whole answer, and then the connection ends: the client must open a
+  // new one for its next request.
+  if (fault == FaultKind::Close) res.set_header("Connection", "close");
   std::string body = std::move(reply.body);
   if (fault == FaultKind::BadXml) {
     body.resize(body.size() * 3 / 5);  // cut inside the document: never well-formed

@@ -14,6 +14,7 @@
 
 #include "Catalogue.h"
 #include "CategoryFile.h"
+#include "ConnectionLog.h"
 #include "Faults.h"
 #include "MakerServer.h"
 #include "Options.h"
@@ -102,6 +103,7 @@ class SandboxServer {
   std::unique_ptr<MakerServer> maker_;
   PictureStore pictures_;
   FaultTable faults_;
+  ConnectionLog connections_;
   HttpServer server_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

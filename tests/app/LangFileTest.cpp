@@ -25,13 +25,13 @@ QStringList ReadLines(const QString& path) {
 
 TEST(LangFile, BothLanguagesHoldEveryKey) {
   const QStringList keys = ReadLines(QStringLiteral(QUARN_SOURCE_DIR "/tests/data/lang_keys.txt"));
-  ASSERT_EQ(keys.size(), 389);
+  ASSERT_EQ(keys.size(), 390);
   const TIniFile ini(kLangFile);
   EXPECT_EQ(ini.Sections(), (QStringList{QStringLiteral("Deutsch"), QStringLiteral("English")}));
   for (const QString& language : {QStringLiteral("Deutsch"), QStringLiteral("English")}) {
     TLanguageTable table;
     table.LoadFile(kLangFile, language);
-    EXPECT_EQ(table.Count(), 389) << qPrintable(language);
+    EXPECT_EQ(table.Count(), 390) << qPrintable(language);
     for (const QString& key : keys) {
       ASSERT_TRUE(table.HasKey(key)) << qPrintable(language + QLatin1Char(' ') + key);
       EXPECT_FALSE(table.Translate(key).trimmed().isEmpty()) << qPrintable(language + ' ' + key);

@@ -73,30 +73,38 @@ TEST_F(NetMonitorTest, CountersFollowTheSchedulerAndSlidersSetItsLimits) {
 
   // Completions are not reported: the window is up to date with the
   // scheduler's next tick, and then shows what it counts.
-  const std::array<QLabel*, 13> labels{
-      monitor->RequestsCurrentLabel,      monitor->RequestsTotalLabel,
-      monitor->ThreadsHighCurrentLabel,   monitor->ThreadsHighTotalLabel,
-      monitor->ThreadsMiddleCurrentLabel, monitor->ThreadsMiddleTotalLabel,
-      monitor->ThreadsLowCurrentLabel,    monitor->ThreadsLowTotalLabel,
-      monitor->RequestsFailedTotalLabel,  monitor->RequestsInQueueCount,
-      monitor->RequestsInLast5SecLabel,   monitor->RegisteredOwnerCurrentLabel,
-      monitor->RegisteredOwnerTotalLabel};
+  // In the record's order; the traffic (the 14th value) is shown in its own unit.
+  const std::array<QLabel*, 16> labels{
+      monitor->RequestsCurrentLabel,       monitor->RequestsTotalLabel,
+      monitor->ThreadsHighCurrentLabel,    monitor->ThreadsHighTotalLabel,
+      monitor->ThreadsMiddleCurrentLabel,  monitor->ThreadsMiddleTotalLabel,
+      monitor->ThreadsLowCurrentLabel,     monitor->ThreadsLowTotalLabel,
+      monitor->RequestsFailedTotalLabel,   monitor->RequestsInQueueCount,
+      monitor->RequestsInLast5SecLabel,    monitor->RegisteredOwnerCurrentLabel,
+      monitor->RegisteredOwnerTotalLabel,  nullptr,
+      monitor->NewConnectionsCurrentLabel, monitor->NewConnectionsTotalLabel};
   const auto shown = [&] {
     QList<int> numbers;
     for (QLabel* label : labels)
-      numbers << label->text().toInt();
+      numbers << (label ? label->text().toInt() : 0);
     return numbers;
   };
   const auto counted = [&] {
-    const auto values = scheduler.Statistics().Values();
-    return QList<int>(values.begin(), values.begin() + labels.size());
+    auto values = scheduler.Statistics().Values();
+    values[13] = 0;
+    return QList<int>(values.begin(), values.end());
   };
   EXPECT_TRUE(WaitFor([&] { return shown() == counted(); }, 15000));
   const THTTPThreadManager::TStatistics stats = scheduler.Statistics();
   const auto values = stats.Values();
   for (size_t i = 0; i < labels.size(); ++i)
-    EXPECT_EQ(labels[i]->text(), QString::number(values[i])) << qPrintable(labels[i]->objectName());
+    if (labels[i])
+      EXPECT_EQ(labels[i]->text(), QString::number(values[i]))
+          << qPrintable(labels[i]->objectName());
   EXPECT_GT(stats.Started, 10);
+  // Most transfers take a connection an earlier one left idle.
+  EXPECT_GT(stats.ConnectionsOpened, 0);
+  EXPECT_LT(stats.ConnectionsOpened, stats.Started);
   EXPECT_EQ(monitor->IncomingTrafficLabel->text(),
             QuarnLib::FormatByteSize(true, quint64(scheduler.BytesReceived())));
 

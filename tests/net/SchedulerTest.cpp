@@ -1,4 +1,4 @@
-// The scheduler's rules: limits, tick, priorities, slots, owners, cancellation.
+// The scheduler's rules: limits, priorities, slots, owners, cancellation.
 // Every transfer goes to a local server whose "/hold" answers wait until the
 // test lets them go; the tick is driven by hand.
 #include <gtest/gtest.h>
@@ -63,14 +63,17 @@ class SchedulerTest : public ::testing::Test {
   THTTPThreadManager Manager{0};  // no timer: the test ticks
 };
 
-// 30 requests of priority 1 at once: the running limit and the per-tick limit,
-// and completions that free places without starting anything before the tick.
+// 30 requests of priority 1 at once, at 20 new connections in 5 seconds. The
+// local server ends every connection after its answer, so each transfer needs
+// a new one: the running limit and the new-connection window both hold, a
+// finished transfer hands its place to a waiting one at once (when the window
+// has room), and the rest start when the window has room again, with no tick.
 struct LimitCase {
   const char* Name;
   int MaxConcurrent;
   int StartAtOnce;
-  int FinishBeforeTick;
-  int StartedByTick;
+  int Release;
+  int StartedOnRelease;
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
@@ -79,7 +82,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 
 class SchedulerLimitTest : public SchedulerTest, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(SchedulerLimitTest, StartsWithinBothLimitsAndWaitsForTheTick) {
+TEST_P(SchedulerLimitTest, StartsWithinBothLimitsAndAtOnceWhenAPlaceFrees) {
   const LimitCase& c = GetParam();
   Manager.SetMaxConcurentConnections(c.MaxConcurrent);
   for (int i = 0; i < 30; ++i)
@@ -90,26 +93,29 @@ TEST_P(SchedulerLimitTest, StartsWithinBothLimitsAndWaitsForTheTick) {
   EXPECT_EQ(Manager.StartedThisTick(), c.StartAtOnce);
   ASSERT_TRUE(Server.WaitForArrivals(c.StartAtOnce));
 
-  Server.Release(c.FinishBeforeTick);
-  ASSERT_TRUE(WaitFor([&] { return Manager.Queued() == 30 - c.FinishBeforeTick; }));
+  Server.Release(c.Release);
+  ASSERT_TRUE(WaitFor([&] { return Manager.Queued() == 30 - c.Release; }));
+  ASSERT_TRUE(WaitFor([&] { return Server.Arrivals() == c.StartAtOnce + c.StartedOnRelease; }));
   QTest::qWait(200);  // time enough for a wrongly started transfer to arrive
-  EXPECT_EQ(Server.Arrivals(), c.StartAtOnce);
-  EXPECT_EQ(Manager.Running(), c.StartAtOnce - c.FinishBeforeTick);
+  EXPECT_EQ(Server.Arrivals(), c.StartAtOnce + c.StartedOnRelease);
+  EXPECT_EQ(Manager.Running(), c.StartAtOnce - c.Release + c.StartedOnRelease);
+  EXPECT_EQ(Manager.ConnectionsInWindow(), 20);
 
-  Manager.Tick();
-  EXPECT_EQ(Manager.StartedThisTick(), c.StartedByTick);
-  EXPECT_EQ(Manager.Running(), c.StartAtOnce - c.FinishBeforeTick + c.StartedByTick);
-  EXPECT_TRUE(Server.WaitForArrivals(c.StartAtOnce + c.StartedByTick));
-  Drain();
+  // The window frees its places after 5 seconds: the rest start without a tick.
+  Server.ReleaseAll();
+  EXPECT_TRUE(WaitFor([&] { return Manager.Queued() == 0; }, 15000));
+  EXPECT_EQ(Server.Arrivals(), 30);
   EXPECT_EQ(Manager.Started(), 30);
+  EXPECT_EQ(Manager.ConnectionsOpened(), 30);
   EXPECT_EQ(Manager.Failed(), 0);
   EXPECT_EQ(Manager.QueueSlotCount(), 1);
   EXPECT_EQ(Manager.RunningSlotCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SchedulerLimitTest,
-                         ::testing::Values(LimitCase{"DefaultLimits", 15, 15, 5, 5},
-                                           LimitCase{"ThirtyAtOnce", 30, 20, 0, 10}),
+                         ::testing::Values(LimitCase{"RunningLimit", 15, 15, 5, 5},
+                                           LimitCase{"WindowFullAfterAFewPlaces", 15, 15, 10, 5},
+                                           LimitCase{"WindowLimit", 30, 20, 5, 0}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Runs one request at a time, ticking after each, and returns the server's arrival order.
@@ -563,6 +569,41 @@ TEST(SchedulerConnections, ParallelTransfersKeepTheirConnectionsForTheNextOnes) 
   std::set<std::string> all = first;
   ASSERT_TRUE(RunAtOnce(manager, server.Url(), kAtOnce, all));
   EXPECT_EQ(all, first);
+}
+
+// A transfer that finds an idle connection to its host opens none, so it does
+// not count against the new-connection limit and need not wait for the window:
+// with the window full after five connections, three more rounds of five start
+// at once and travel over the same five connections.
+TEST(SchedulerConnections, TransfersOnIdleConnectionsDoNotWaitForTheWindow) {
+  constexpr int kAtOnce = 5;
+  TPortServer server(kAtOnce, 5);
+  THTTPThreadManager manager(0);
+  manager.SetMaxConcurentConnections(kAtOnce);
+  manager.SetMaxNewConnections(kAtOnce);
+  std::set<std::string> first;
+  ASSERT_TRUE(RunAtOnce(manager, server.Url(), kAtOnce, first));
+  ASSERT_EQ(first.size(), size_t(kAtOnce));
+  EXPECT_EQ(manager.ConnectionsInWindow(), kAtOnce);
+  std::set<std::string> all = first;
+  for (int round = 0; round < 3; ++round) {
+    int done = 0;
+    for (int i = 0; i < kAtOnce; ++i) {
+      THTTPThreadData request;
+      request.URL = server.Url();
+      request.KeepBinary = true;
+      request.OnDone = [&](THTTPThread& w) {
+        if (w.Completed()) all.insert(w.ResponseStream().toStdString());
+        ++done;
+      };
+      manager.Enqueue(std::move(request));
+    }
+    EXPECT_EQ(manager.Running(), kAtOnce) << "round " << round;
+    ASSERT_TRUE(WaitFor([&] { return done == kAtOnce; }));
+  }
+  EXPECT_EQ(all, first);
+  EXPECT_EQ(manager.ConnectionsOpened(), kAtOnce);
+  EXPECT_EQ(manager.Started(), 4 * kAtOnce);
 }
 
 // The connections close with the scheduler: the server is not left waiting on

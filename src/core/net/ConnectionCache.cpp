@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <QLoggingCategory>
+#include <algorithm>
+#include <climits>
 #include <mutex>
 
 #include "core/net/HTTPClient.h"
@@ -50,4 +52,81 @@ TConnectionCache::~TConnectionCache() {
 
 void* TConnectionCache::Handle() const {
   return FShare->Handle;
+}
+
+// --- the new-connection limit ---
+
+void TConnectionCache::SetNewConnectionLimit(int count, int windowMs) {
+  {
+    std::lock_guard lock(FWindowMutex);
+    FNewLimit = count;
+    FWindowMs = std::max(1, windowMs);
+  }
+  FWindowChanged.notify_all();
+}
+
+void TConnectionCache::Expire(TClock::time_point now) const {
+  const auto span = std::chrono::milliseconds(FWindowMs + kMarginMs);
+  while (!FOpenedAt.empty() && FOpenedAt.front() + span <= now)
+    FOpenedAt.pop_front();
+}
+
+int TConnectionCache::RoomLocked() const {
+  if (FNewLimit < 0) return INT_MAX;
+  Expire(TClock::now());
+  return std::max(0, FNewLimit - int(FOpenedAt.size()));
+}
+
+int TConnectionCache::Room() const {
+  std::lock_guard lock(FWindowMutex);
+  return RoomLocked();
+}
+
+int TConnectionCache::MsUntilRoom() const {
+  std::lock_guard lock(FWindowMutex);
+  if (RoomLocked() > 0) return 0;
+  if (FOpenedAt.empty()) return FWindowMs + kMarginMs;  // a limit of 0: nothing ever opens
+  // The place that frees first is the one that makes room again.
+  const size_t first = FOpenedAt.size() - size_t(std::max(0, FNewLimit));
+  const auto at = FOpenedAt[std::min(first, FOpenedAt.size() - 1)] +
+                  std::chrono::milliseconds(FWindowMs + kMarginMs);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at - TClock::now()).count();
+  return int(std::clamp<long long>(ms + 1, 1, FWindowMs + kMarginMs));
+}
+
+bool TConnectionCache::Reserve() {
+  std::lock_guard lock(FWindowMutex);
+  if (RoomLocked() <= 0) return false;
+  if (FNewLimit >= 0) FOpenedAt.push_back(TClock::now());
+  return true;
+}
+
+bool TConnectionCache::Admit(bool& reserved, const std::atomic<bool>& aborted) {
+  std::unique_lock lock(FWindowMutex);
+  if (reserved) {
+    // Its place in the window was taken when it was reserved.
+    reserved = false;
+    ++FOpened;
+    return true;
+  }
+  // Waits in short steps: an abort has no way to wake the wait.
+  while (RoomLocked() <= 0) {
+    if (aborted) return false;
+    FWindowChanged.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  if (aborted) return false;
+  if (FNewLimit >= 0) FOpenedAt.push_back(TClock::now());
+  ++FOpened;
+  return true;
+}
+
+int TConnectionCache::InWindow() const {
+  std::lock_guard lock(FWindowMutex);
+  Expire(TClock::now());
+  return int(FOpenedAt.size());
+}
+
+quint64 TConnectionCache::Opened() const {
+  std::lock_guard lock(FWindowMutex);
+  return FOpened;
 }

@@ -1,6 +1,7 @@
 #include "core/net/HTTPClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <QElapsedTimer>
 #include <mutex>
@@ -158,6 +159,18 @@ int THTTPClient::Progress(void* statePtr, qint64 dlTotal, qint64 dlNow, qint64, 
   return 0;
 }
 
+int THTTPClient::OpenSocket(void* statePtr, int purpose, void* addressPtr) {
+  auto& state = *static_cast<TTransferState*>(statePtr);
+  THTTPClient& client = *state.Client;
+  const auto* address = static_cast<const curl_sockaddr*>(addressPtr);
+  // Every new connection passes the cache's limit; this thread waits for room.
+  if (purpose == CURLSOCKTYPE_IPCXN && client.ConnectionCache &&
+      !client.ConnectionCache->Admit(client.HoldsConnectionPlace, client.FAborted))
+    return CURL_SOCKET_BAD;
+  ++client.FNewConnections;
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& postData,
                           QByteArray& body) {
   body.clear();
@@ -165,6 +178,8 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   FResponseHeaders.clear();
   FEffectiveUrl.clear();
   FErrorText.clear();
+  FNewConnections = 0;
+  FConnectionKept = false;
   auto* curl = static_cast<CURL*>(FHandle);
   if (!curl) {
     FErrorText = QStringLiteral("no HTTP client");
@@ -220,6 +235,12 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   // transfer ending among many running ones would close its connection.
   if (ConnectionCache)
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, long(ConnectionCache->MaxConnections()));
+  curl_opensocket_callback openSocket = [](void* s, curlsocktype purpose,
+                                           curl_sockaddr* address) -> curl_socket_t {
+    return OpenSocket(s, int(purpose), address);
+  };
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &state);
   if (!agent.isEmpty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
 
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, FollowRedirects ? 1L : 0L);
@@ -290,6 +311,9 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
     FErrorText = QStringLiteral("cancelled");
   else if (rc != CURLE_OK)
     FErrorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+
+  FConnectionKept = !Disconnect && rc == CURLE_OK && !FAborted &&
+                    !SameName(ResponseHeader("Connection"), "close");
 
   if (!FErrorText.isEmpty()) {
     body.clear();

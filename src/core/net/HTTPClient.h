@@ -67,6 +67,10 @@ class THTTPClient {
   // leave them there for the next transfer to the same host, whichever client
   // makes it; none: the client keeps its own. The cache outlives the client's handle.
   TConnectionCache* ConnectionCache = nullptr;
+  // The transfer holds a place in the cache's new-connection window (see
+  // TConnectionCache::Reserve): the first connection it opens takes it
+  // instead of another place.
+  bool HoldsConnectionPlace = false;
   // Largest body accepted; a larger one fails the transfer.
   qint64 MaxBodyBytes = kDefaultMaxBodyBytes;
   // Optional progress callback (see TProgressHandler).
@@ -102,12 +106,18 @@ class THTTPClient {
   QString EffectiveUrl() const { return FEffectiveUrl; }
   // Why the last Perform failed, empty after success.
   QString ErrorText() const { return FErrorText; }
+  // Connections the last Perform opened (0: it took an idle one).
+  int NewConnections() const { return FNewConnections; }
+  // Whether the connection of the last Perform stays open for the next transfer
+  // to the same host (the server did not say it closes it).
+  bool ConnectionKept() const { return FConnectionKept; }
 
  private:
   struct TTransferState;
   static size_t WriteBody(char* data, size_t size, size_t count, void* state);
   static size_t WriteHeader(char* data, size_t size, size_t count, void* state);
   static int Progress(void* state, qint64 dlTotal, qint64 dlNow, qint64 ulTotal, qint64 ulNow);
+  static int OpenSocket(void* state, int purpose, void* address);
 
   void* FHandle = nullptr;  // CURL*
   std::atomic<bool> FAborted{false};
@@ -115,4 +125,6 @@ class THTTPClient {
   THeaderList FResponseHeaders;
   QString FEffectiveUrl;
   QString FErrorText;
+  int FNewConnections = 0;
+  bool FConnectionKept = false;
 };

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QUrl>
 #include <algorithm>
+#include <climits>
 #include <exception>
 
 #include "core/net/HTTPClient.h"
@@ -40,10 +42,11 @@ void RunHandler(const char* what, F&& call) {
 
 }  // namespace
 
-std::array<qint32, 14> THTTPThreadManager::TStatistics::Values() const {
-  return {Running,         Started,    RunningHigh, StartedHigh,  RunningMedium,
-          StartedMedium,   RunningLow, StartedLow,  Failed,       Waiting,
-          StartedThisTick, OwnersNow,  OwnersTotal, BytesReceived};
+std::array<qint32, 16> THTTPThreadManager::TStatistics::Values() const {
+  return {Running,       Started,       RunningHigh,     StartedHigh,
+          RunningMedium, StartedMedium, RunningLow,      StartedLow,
+          Failed,        Waiting,       StartedThisTick, OwnersNow,
+          OwnersTotal,   BytesReceived, ConnectionsNow,  ConnectionsOpened};
 }
 
 THTTPThreadManager::THTTPThreadManager(int tickIntervalMs, QObject* parent)
@@ -55,10 +58,15 @@ THTTPThreadManager::THTTPThreadManager(int tickIntervalMs, QObject* parent)
   FOwners.resize(1);
   connect(&FTimer, &QTimer::timeout, this, &THTTPThreadManager::Tick);
   SetTickInterval(tickIntervalMs);
+  FWindowTimer.setSingleShot(true);
+  connect(&FWindowTimer, &QTimer::timeout, this, &THTTPThreadManager::Dispatch);
+  FConnections.SetNewConnectionLimit(FMaxNewConnectionsIn5Sec, kTickIntervalMs);
+  FClock.start();
 }
 
 THTTPThreadManager::~THTTPThreadManager() {
   FTimer.stop();
+  FWindowTimer.stop();
   // Nobody is left to hear about these transfers: cut them short and free them.
   for (auto& slot : FRunningTable)
     if (slot) slot->Worker->Abort();
@@ -146,6 +154,7 @@ THTTPRequestHandle THTTPThreadManager::Enqueue(THTTPThreadData request) {
   entry.Priority = std::min(data->Priority, kHighestPriority);
   entry.Owner = data->Owner;
   entry.Id = FNextRequestId++;
+  entry.Origin = OriginOf(data->URL);
   entry.Data = std::move(data);
   WatchOwner(entry.Owner);
   if (const int o = FindOwner(entry.Owner); o >= 0) {
@@ -293,7 +302,16 @@ int THTTPThreadManager::OwnerTotal(TOwner owner) const {
 void THTTPThreadManager::SetMaxNewConnections(int n) {
   const int old = FMaxNewConnectionsIn5Sec;
   FMaxNewConnectionsIn5Sec = n;
+  FConnections.SetNewConnectionLimit(std::max(0, n), kTickIntervalMs);
   if (n > old) Dispatch();
+}
+
+int THTTPThreadManager::ConnectionsOpened() const {
+  return int(std::min<quint64>(FConnections.Opened(), INT_MAX));
+}
+
+int THTTPThreadManager::ConnectionsInWindow() const {
+  return FConnections.InWindow();
 }
 
 void THTTPThreadManager::Tick() {
@@ -318,6 +336,8 @@ THTTPThreadManager::TStatistics THTTPThreadManager::Statistics() const {
   s.OwnersNow = FOwnersNow;
   s.OwnersTotal = FOwnersTotal;
   s.BytesReceived = qint32(quint32(quint64(FBytesReceived) & 0xffffffffu));
+  s.ConnectionsNow = ConnectionsInWindow();
+  s.ConnectionsOpened = ConnectionsOpened();
   return s;
 }
 
@@ -354,8 +374,31 @@ void THTTPThreadManager::ConfigurePing(THTTPThreadManager&, THTTPThread& worker)
 // --- starting ---
 
 bool THTTPThreadManager::CanStart() const {
-  return FQueued - FRunning > 0 && FRunning < FMaxConcurentConnections &&
-         FStartedThisTick < FMaxNewConnectionsIn5Sec;
+  return FQueued - FRunning > 0 && FRunning < FMaxConcurentConnections;
+}
+
+QByteArray THTTPThreadManager::OriginOf(const QString& url) const {
+  const QUrl u(url);
+  const QString scheme = u.scheme().toLower();
+  const QByteArray target = (scheme + QLatin1String("://") + u.host().toLower() + QLatin1Char(':') +
+                             QString::number(u.port(scheme == QLatin1String("https") ? 443 : 80)))
+                                .toUtf8();
+  if (!FNetAccessConfig.UseProxy || FNetAccessConfig.ProxyServer.isEmpty()) return target;
+  // Through a proxy every plain transfer shares the proxy's connections; a
+  // secure one has a tunnel of its own per host.
+  const QByteArray proxy = "proxy " + FNetAccessConfig.ProxyServer.toUtf8() + ':' +
+                           QByteArray::number(FNetAccessConfig.ProxyPort);
+  return scheme == QLatin1String("https") ? proxy + ' ' + target : proxy;
+}
+
+bool THTTPThreadManager::HasIdleConnection(const QByteArray& origin) {
+  const auto it = FIdle.find(origin);
+  if (it == FIdle.end()) return false;
+  const qint64 trustedSince = FClock.elapsed() - kIdleTrustMs;
+  std::erase_if(*it, [&](qint64 idleSince) { return idleSince < trustedSince; });
+  if (!it->empty()) return true;
+  FIdle.erase(it);
+  return false;
 }
 
 void THTTPThreadManager::Dispatch() {
@@ -365,16 +408,26 @@ void THTTPThreadManager::Dispatch() {
   while (CanStart() && StartOne()) {
   }
   FDispatching = false;
+  // Requests wait only for the window: look again when it has room.
+  if (CanStart() && FConnections.Room() == 0 && !FWindowTimer.isActive())
+    FWindowTimer.start(std::max(1, FConnections.MsUntilRoom()));
 }
 
 bool THTTPThreadManager::StartOne() {
+  // The most urgent request that may start now: one whose host has an idle
+  // connection, or any while the window has room for a new connection.
+  const bool room = FConnections.Room() > 0;
   int chosen = -1;
   quint8 best = 0;
+  bool reuses = false;
   for (int i = 0; i < int(FQueue.size()); ++i) {
     const auto& entry = FQueue[i];
     if (!entry || entry->Running || entry->Priority <= best) continue;
+    const bool idle = HasIdleConnection(entry->Origin);
+    if (!idle && !room) continue;
     chosen = i;
     best = entry->Priority;
+    reuses = idle;
     if (best == kHighestPriority) break;
   }
   if (chosen < 0) return false;
@@ -400,6 +453,12 @@ bool THTTPThreadManager::StartOne() {
   worker->Client().Disconnect = false;
   FConnections.SetMaxConnections(2 * std::min(FMaxConcurentConnections, 1 << 16));
   worker->Client().ConnectionCache = &FConnections;
+  if (reuses) {
+    FIdle[FQueue[chosen]->Origin].pop_back();
+  } else {
+    // Its connection is counted now, so the next start sees the window as it will be.
+    worker->Client().HoldsConnectionPlace = FConnections.Reserve();
+  }
   ApplyNetAccessConfig(worker->Client());
   worker->SetEndHandler(this, [this](THTTPThread& w) { Completion(w); });
   const int runSlot = TakeRunningSlot();
@@ -427,10 +486,14 @@ bool THTTPThreadManager::StartOne() {
     --FQueued;
     TrimTables();
     ReportStatistics();
-    return false;
+    return true;  // the next one may start
   }
 
   const quint8 priority = FQueue[chosen]->Priority;
+  if (FOnStarted) {
+    auto listener = FOnStarted;
+    RunHandler("OnStarted", [&] { listener(*worker); });
+  }
   worker->start();
   ++FStartedThisTick;
   ++FRunning;
@@ -491,6 +554,12 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
     }
   }
 
+  // The connection stays for the next transfer to the same host.
+  if (!cancelled && worker.Client().ConnectionKept()) {
+    std::vector<qint64>& idle = FIdle[FQueue[queueIndex]->Origin];
+    if (int(idle.size()) < FConnections.MaxConnections()) idle.push_back(FClock.elapsed());
+  }
+
   --FRunningByPriority[priority];
   FRunningTable[runSlot].reset();
   FQueue[queueIndex].reset();
@@ -498,6 +567,9 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
   TrimTables();
 
   FreeWorker(worker);
+  // Its place goes to the next waiting request at once.
+  ReportStatistics();
+  Dispatch();
 }
 
 // --- the process-wide instance ---

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,7 +23,10 @@ class THTTPThread;
 
 // The scheduler every asynchronous HTTP transfer goes through. Requests wait
 // in a queue and start on worker threads by priority, within two limits: the
-// number running at once and the number started per 5-second tick. Requests
+// number running at once and the number of new connections in any 5 seconds.
+// Connections stay open between transfers (see TConnectionCache); a transfer
+// that can take an idle one opens none and does not count against the second
+// limit, and a transfer that ends starts the next waiting one at once. Requests
 // are grouped by owner (a QObject), so an owner learns its progress, hears when
 // all its requests are done and can withdraw them at once; when an owner is
 // destroyed its requests go with it, and none of its handlers runs again.
@@ -43,30 +48,38 @@ class THTTPThreadManager : public QObject {
   // Called with the owner's percentage done after each of its completions but the last.
   using TProgressHandler = std::function<void(THTTPThreadManager& manager, int percent)>;
 
-  // The fourteen values handed to the statistics listener, in this order.
+  // The values handed to the statistics listener, in this order.
   struct TStatistics {
-    qint32 Running = 0;          // workers running now
-    qint32 Started = 0;          // workers started in total
-    qint32 RunningHigh = 0;      // running with priority 3
-    qint32 StartedHigh = 0;      // started with priority 3
-    qint32 RunningMedium = 0;    // running with priority 2
-    qint32 StartedMedium = 0;    // started with priority 2
-    qint32 RunningLow = 0;       // running with priority 1
-    qint32 StartedLow = 0;       // started with priority 1
-    qint32 Failed = 0;           // completed transfers that failed
-    qint32 Waiting = 0;          // queued minus running
-    qint32 StartedThisTick = 0;  // started since the last tick
-    qint32 OwnersNow = 0;        // owners registered now
-    qint32 OwnersTotal = 0;      // owners registered in total
-    qint32 BytesReceived = 0;    // low 32 bits of the bytes received
+    qint32 Running = 0;            // workers running now
+    qint32 Started = 0;            // workers started in total
+    qint32 RunningHigh = 0;        // running with priority 3
+    qint32 StartedHigh = 0;        // started with priority 3
+    qint32 RunningMedium = 0;      // running with priority 2
+    qint32 StartedMedium = 0;      // started with priority 2
+    qint32 RunningLow = 0;         // running with priority 1
+    qint32 StartedLow = 0;         // started with priority 1
+    qint32 Failed = 0;             // completed transfers that failed
+    qint32 Waiting = 0;            // queued minus running
+    qint32 StartedThisTick = 0;    // started since the last tick
+    qint32 OwnersNow = 0;          // owners registered now
+    qint32 OwnersTotal = 0;        // owners registered in total
+    qint32 BytesReceived = 0;      // low 32 bits of the bytes received
+    qint32 ConnectionsNow = 0;     // new connections in the last 5 seconds
+    qint32 ConnectionsOpened = 0;  // new connections in total
     // The values in record order.
-    std::array<qint32, 14> Values() const;
+    std::array<qint32, 16> Values() const;
   };
+  // Told of every worker right before it starts, prepared (address, body,
+  // headers as they go out): a request log, or a benchmark replaying them.
+  using TStartedHandler = std::function<void(const THTTPThread& worker)>;
   // The statistics listener (the network monitor).
   using TStatisticsHandler = std::function<void(THTTPThreadManager& manager, const TStatistics&)>;
 
-  // The scheduler's tick interval.
+  // The scheduler's tick interval, and the window of the new-connection limit.
   static constexpr int kTickIntervalMs = 5000;
+  // How long a connection left idle is trusted to be open still; after that a
+  // transfer to its host counts as one that needs a new connection.
+  static constexpr int kIdleTrustMs = 1500;
 
   // tickIntervalMs <= 0 runs no timer: the owner calls Tick() itself (tests).
   explicit THTTPThreadManager(int tickIntervalMs = kTickIntervalMs, QObject* parent = nullptr);
@@ -104,11 +117,11 @@ class THTTPThreadManager : public QObject {
   int MaxConcurentConnections() const { return FMaxConcurentConnections; }
   // Sets the running limit; starts nothing by itself.
   void SetMaxConcurentConnections(int n) { FMaxConcurentConnections = n; }
-  // Most transfers started per tick (default 20).
+  // Most new connections in any 5 seconds (default 20).
   int MaxNewConnectionsIn5Sec() const { return FMaxNewConnectionsIn5Sec; }
-  // Sets the per-tick limit; a larger value starts waiting requests at once.
+  // Sets the new-connection limit; a larger value starts waiting requests at once.
   void SetMaxNewConnections(int n);
-  // The tick: reports statistics, opens a new start window and starts what fits.
+  // The tick: reports statistics, restarts the count of StartedThisTick and starts what fits.
   void Tick();
   // Changes the tick timer's interval; <= 0 stops it (Tick() is then called by hand).
   void SetTickInterval(int ms);
@@ -134,6 +147,9 @@ class THTTPThreadManager : public QObject {
   int Failed() const { return FFailed; }
   // Started since the last tick.
   int StartedThisTick() const { return FStartedThisTick; }
+  // New connections opened in total, and within the last 5 seconds.
+  int ConnectionsOpened() const;
+  int ConnectionsInWindow() const;
   // Bytes of completed transfers' bodies.
   qint64 BytesReceived() const { return FBytesReceived; }
   // Slots in the queue table and in the running table (they keep at least one each).
@@ -145,6 +161,8 @@ class THTTPThreadManager : public QObject {
   void ReportStatistics();
   // Sets (or clears, with an empty handler) the statistics listener.
   void SetOnStatistics(TStatisticsHandler handler) { FOnStatistics = std::move(handler); }
+  // Sets (or clears) the listener told of every start.
+  void SetOnStarted(TStartedHandler handler) { FOnStarted = std::move(handler); }
 
   // --- connection settings ---
   // The connection settings every client applies.
@@ -175,6 +193,7 @@ class THTTPThreadManager : public QObject {
     std::unique_ptr<THTTPThreadData> Data;
     quint64 Id = 0;         // what the request's handle names
     quint64 CountedIn = 0;  // the owner registration that counts it, 0: none
+    QByteArray Origin;      // where its connection goes (see OriginOf)
   };
   struct TRunningEntry {
     THTTPThread* Worker = nullptr;
@@ -190,12 +209,16 @@ class THTTPThreadManager : public QObject {
   };
 
   bool CanStart() const;
+  QByteArray OriginOf(const QString& url) const;
+  bool HasIdleConnection(const QByteArray& origin);
   void WatchOwner(TOwner owner);
   void OwnerDestroyed(QObject* owner);
   void Uncount(TQueueEntry& entry);
   void Withdraw(int queueIndex);
   void FreeWorker(THTTPThread& worker);
   void Dispatch();
+  // Starts (or drops, when it cannot be prepared) the most urgent request
+  // that may start now; false when none may.
   bool StartOne();
   void Completion(THTTPThread& worker);
   int FindOwner(TOwner owner) const;
@@ -210,6 +233,11 @@ class THTTPThreadManager : public QObject {
   int FMaxNewConnectionsIn5Sec = 20;
   int FStartedThisTick = 0;
   QTimer FTimer;
+  // Starts waiting requests when the new-connection window has room again.
+  QTimer FWindowTimer;
+  // Connections believed idle, per origin: when each went idle (FClock ms).
+  QHash<QByteArray, std::vector<qint64>> FIdle;
+  QElapsedTimer FClock;
   int FQueued = 0;
   int FRunning = 0;
   int FStarted = 0;
@@ -234,6 +262,7 @@ class THTTPThreadManager : public QObject {
   qint64 FMaxBodyBytes;
   qint64 FMaxDecodedBytes;
   TStatisticsHandler FOnStatistics;
+  TStartedHandler FOnStarted;
   TNetAccessConfig FNetAccessConfig;
   bool FDispatching = false;
 };

@@ -64,8 +64,12 @@ TNetMonitorForm::TNetMonitorForm(THTTPThreadManager& scheduler, QWidget* parent)
          RequestsFailedTotalLabel = ValueLabel("RequestsFailedTotalLabel", counters));
   addRow("WAITING_REQUESTS", RequestsInQueueCount = ValueLabel("RequestsInQueueCount", counters),
          nullptr);
-  addRow("CONNECTIONS_IN_LAST5SEC",
+  addRow("REQUESTS_IN_LAST5SEC",
          RequestsInLast5SecLabel = ValueLabel("RequestsInLast5SecLabel", counters), nullptr);
+  // Transfers that found an idle connection to their host opened none.
+  addRow("CONNECTIONS_IN_LAST5SEC",
+         NewConnectionsCurrentLabel = ValueLabel("NewConnectionsCurrentLabel", counters),
+         NewConnectionsTotalLabel = ValueLabel("NewConnectionsTotalLabel", counters));
   addRow("REGISTERED_OWNER",
          RegisteredOwnerCurrentLabel = ValueLabel("RegisteredOwnerCurrentLabel", counters),
          RegisteredOwnerTotalLabel = ValueLabel("RegisteredOwnerTotalLabel", counters));
@@ -147,15 +151,18 @@ void TNetMonitorForm::showEvent(QShowEvent* event) {
 
 void TNetMonitorForm::ShowStatistics(const THTTPThreadManager::TStatistics& stats,
                                      qint64 bytesReceived) {
-  const std::array<QLabel*, 13> labels{
-      RequestsCurrentLabel,     RequestsTotalLabel,        ThreadsHighCurrentLabel,
-      ThreadsHighTotalLabel,    ThreadsMiddleCurrentLabel, ThreadsMiddleTotalLabel,
-      ThreadsLowCurrentLabel,   ThreadsLowTotalLabel,      RequestsFailedTotalLabel,
-      RequestsInQueueCount,     RequestsInLast5SecLabel,   RegisteredOwnerCurrentLabel,
-      RegisteredOwnerTotalLabel};
-  const std::array<qint32, 14> values = stats.Values();
+  // In the record's order; the traffic (the 14th value) has a label of its own.
+  const std::array<QLabel*, 16> labels{RequestsCurrentLabel,       RequestsTotalLabel,
+                                       ThreadsHighCurrentLabel,    ThreadsHighTotalLabel,
+                                       ThreadsMiddleCurrentLabel,  ThreadsMiddleTotalLabel,
+                                       ThreadsLowCurrentLabel,     ThreadsLowTotalLabel,
+                                       RequestsFailedTotalLabel,   RequestsInQueueCount,
+                                       RequestsInLast5SecLabel,    RegisteredOwnerCurrentLabel,
+                                       RegisteredOwnerTotalLabel,  nullptr,
+                                       NewConnectionsCurrentLabel, NewConnectionsTotalLabel};
+  const std::array<qint32, 16> values = stats.Values();
   for (size_t i = 0; i < labels.size(); ++i)
-    labels[i]->setNum(values[i]);
+    if (labels[i]) labels[i]->setNum(values[i]);
   // The record carries only the low 32 bits of the traffic; the scheduler's
   // own count does not wrap after 4 GB.
   IncomingTrafficLabel->setText(

@@ -33,6 +33,8 @@ class TNetMonitorForm : public QDialog {
   QLabel* RequestsFailedTotalLabel;
   QLabel* RequestsInQueueCount;
   QLabel* RequestsInLast5SecLabel;
+  QLabel* NewConnectionsCurrentLabel;
+  QLabel* NewConnectionsTotalLabel;
   QLabel* RegisteredOwnerCurrentLabel;
   QLabel* RegisteredOwnerTotalLabel;
   QLabel* IncomingTrafficLabel;
