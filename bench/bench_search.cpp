@@ -8,10 +8,11 @@
 // loop 15 at a time over kept-alive connections: no scheduler, no window, no
 // waiting for one answer before asking the next.
 //
-//   ours_s    the search in the window
+//   ours_s    the search in the window (list_s: until the list was complete)
 //   bare_s    the same requests through the multi loop
 //   ratio     ours_s / bare_s (goal: at most 1.5)
-//   listings  listings in the list; requests: requests the search made
+//   listings, thumbnails, requests: listings in the list, thumbnails with
+//             their picture, requests the search made
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -84,24 +85,33 @@ void FillFolder(TempProgramFolder& folder) {
   copy(QUARN_BENCH_BUILD_DIR "/gfx/no_pix.gif", "gfx/no_pix.gif");
   copy(QUARN_BENCH_BUILD_DIR "/sfx/Alarm.wav", "sfx/Alarm.wav");
   copy(QUARN_BENCH_BUILD_DIR "/SiteData/Categories.xml", "SiteData/Categories.xml");
-  folder.Write(QStringLiteral("settings/prefs.ini"), "[Application]\nLanguage=English\n");
+  // The sections say the wizard has run; their values are left to the defaults.
+  folder.Write(QStringLiteral("settings/prefs.ini"),
+               "[Application]\nLanguage=English\n[Connection]\n[Network]\n");
 }
 
+// The list is complete and every picture has been fetched and put into the
+// page (or has failed: the sandbox serves a few broken ones, as eBay does).
 bool Complete(TEBayFrame* tab) {
-  if (tab->Busy() || tab->GalleryFeed()->Progress() != -1 || !tab->GalleryView()->PageReady() ||
-      tab->GalleryView()->PendingScripts() != 0 || HTTPImageWrapper().ScalingJobs() != 0)
-    return false;
-  bool all = true;
+  return !tab->Busy() && tab->Items()->Count() > 0 && tab->GalleryFeed()->Progress() == -1 &&
+         tab->GalleryView()->PageReady() && tab->GalleryView()->PendingScripts() == 0 &&
+         HTTPImageWrapper().ScalingJobs() == 0;
+}
+
+// Listings whose thumbnail shows its picture.
+int WithThumbnail(TEBayFrame* tab) {
+  int n = 0;
   tab->ListView()->Model()->ForEachRow([&](TItemListRow& row) {
-    if (!row.IsListing() || !row.Subject || !row.Subject->HasPicture()) return;
+    if (!row.IsListing() || !row.Subject) return;
     const TThumb* thumb = tab->Thumbs()->FindThumb(row.Subject->ItemID());
-    all = all && thumb && !thumb->SmallPicture.isEmpty();
+    n += thumb && !thumb->SmallPicture.isEmpty() ? 1 : 0;
   });
-  return all;
+  return n;
 }
 
 // One search in a new window; the requests it made land in `recorded`.
-double SearchInWindow(std::vector<TRecorded>& recorded, int* listings) {
+double SearchInWindow(std::vector<TRecorded>& recorded, int* listings, int* thumbnails,
+                      double* listDone) {
   AppCore() = TAppCore();
   TempProgramFolder folder;
   FillFolder(folder);
@@ -133,10 +143,17 @@ double SearchInWindow(std::vector<TRecorded>& recorded, int* listings) {
   timer.start();
   tab->STDQueryEdit->setEditText(QString::fromUtf8(kWords));
   tab->SearchButtonClick(Qt::NoModifier);
-  const bool done = WaitFor([&] { return Complete(tab); });
+  double listSeconds = 0;
+  const bool done = WaitFor([&] {
+    if (listSeconds == 0 && !tab->Busy() && tab->Items()->Count() > 0)
+      listSeconds = double(timer.nsecsElapsed()) / 1e9;
+    return Complete(tab);
+  });
   const double seconds = double(timer.nsecsElapsed()) / 1e9;
+  *listDone = listSeconds;
   scheduler.SetOnStarted({});
   *listings = tab->Items()->Count();
+  *thumbnails = WithThumbnail(tab);
   form.reset();
   AppCore() = TAppCore();
   return done ? seconds : -1;
@@ -209,11 +226,13 @@ void BM_SearchInWindowVsBareRequests(benchmark::State& state) {
     state.SkipWithError("quarn-sandbox did not start");
     return;
   }
-  double ours = 0, bare = 0;
-  int listings = 0, requests = 0;
+  double ours = 0, bare = 0, list = 0;
+  int listings = 0, thumbnails = 0, requests = 0;
   for (auto _ : state) {
     std::vector<TRecorded> recorded;
-    const double s = SearchInWindow(recorded, &listings);
+    double listDone = 0;
+    const double s = SearchInWindow(recorded, &listings, &thumbnails, &listDone);
+    list += listDone;
     if (s < 0) {
       state.SkipWithError("the search did not complete");
       return;
@@ -232,8 +251,10 @@ void BM_SearchInWindowVsBareRequests(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["ours_s"] = ours / n;
   state.counters["bare_s"] = bare / n;
+  state.counters["list_s"] = list / n;
   state.counters["ratio"] = ours / bare;
   state.counters["listings"] = listings;
+  state.counters["thumbnails"] = thumbnails;
   state.counters["requests"] = requests;
 }
 BENCHMARK(BM_SearchInWindowVsBareRequests)

@@ -97,7 +97,8 @@ class THTTPImageWrapper : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr quint8 kDownloadPriority = 3;
+  // The lowest: search pages and detail batches go first.
+  static constexpr quint8 kDownloadPriority = 1;
   static constexpr int kReadTimeoutMs = 15000;
   // Larger downloads fail.
   static constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;

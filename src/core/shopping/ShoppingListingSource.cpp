@@ -15,7 +15,7 @@ namespace {
 
 // Search pages and detail batches go before pictures, after the clock.
 constexpr quint8 kPagePriority = 2;
-constexpr quint8 kDetailsPriority = 1;
+constexpr quint8 kDetailsPriority = 2;
 constexpr quint8 kTimePriority = 3;
 
 // GetMultipleItems takes ten item numbers per call.
