@@ -121,6 +121,16 @@ TEST_F(TabStateTest, EveryInputAndPanelComesBackAfterARestart) {
   TEBayFrame* second = form->SearchTabAt(1);
   EXPECT_EQ(second->SellerEdit->currentText(), QStringLiteral("hans.technik"));
   EXPECT_EQ(second->SearchModePages->currentWidget(), second->SearchModeSellerTabSheet);
+  // The first tab stays in front while the others come back behind it, each
+  // with the panels of the first; choosing one brings it to the front.
+  EXPECT_EQ(form->CurrentSearchTab(), tab);
+  EXPECT_TRUE(tab->isVisible());
+  EXPECT_FALSE(second->isVisible());
+  EXPECT_EQ(second->ListView()->ItemList->header()->sectionSize(C::Seller), 177);
+  form->SelectSearchTab(1);
+  EXPECT_EQ(form->CurrentSearchTab(), second);
+  EXPECT_TRUE(second->isVisible());
+  form->SelectSearchTab(0);
   form->CloseSearchTab(1);
 
   // A new tab takes the state over, the gallery's modes too.

@@ -745,7 +745,7 @@ TEBayFrame::TContext TQuarnMainForm::SearchTabContext() const {
   return context;
 }
 
-TEBayFrame* TQuarnMainForm::NewSearchTab() {
+TEBayFrame* TQuarnMainForm::NewSearchTab(bool select) {
   TEBayFrame* templateTab = SearchTabCount() > 0 ? CurrentSearchTab() : nullptr;
   TEBayFrame* tab = SearchTabFactory(MainPanel, SearchTabContext());
   tab->Host.AddAlertMessage = [this](const QString& text, TEBayFrame* t) {
@@ -780,11 +780,15 @@ TEBayFrame* TQuarnMainForm::NewSearchTab() {
   const QString caption = TranslateFormat(QStringLiteral("EBAY_VIEW"), {SearchTabCount() + 1});
   const int index = EBayTabSet->addTab(caption);
   EBayTabSet->setTabData(index, QVariant::fromValue(static_cast<QObject*>(tab)));
-  EBayTabSet->setCurrentIndex(index);
-  TabChanged(index);
+  // Bringing a tab to the front touches every widget of every tab (the page
+  // stack turns their updates off and on): restoring many tabs must not.
+  if (select) {
+    EBayTabSet->setCurrentIndex(index);
+    TabChanged(index);
+  }
   if (templateTab) {
     templateTab->CopyStateTo(tab);
-    ShowSearchUnit();
+    if (select) ShowSearchUnit();
   }
   return tab;
 }
@@ -988,7 +992,8 @@ void TQuarnMainForm::RestoreSessionTabs() {
   for (int i = 0; i < tabs.Count(); ++i) {
     const TSearchAction* action = tabs.Items(i);
     if (!action) continue;
-    TEBayFrame* tab = shown == 0 && SearchTabCount() > 0 ? SearchTabAt(0) : NewSearchTab();
+    TEBayFrame* tab =
+        shown == 0 && SearchTabCount() > 0 ? SearchTabAt(0) : NewSearchTab(/*select=*/false);
     if (tab->LoadSearchAction(*action)) ++shown;
   }
   if (SearchTabCount() > 0) SelectSearchTab(0);

@@ -76,7 +76,8 @@ class TQuarnMainForm : public QMainWindow {
   std::function<TEBayFrame*(QWidget* parent, const TEBayFrame::TContext& context)> SearchTabFactory;
   // What a new tab is made with: the program's listing source and settings.
   TEBayFrame::TContext SearchTabContext() const;
-  TEBayFrame* NewSearchTab();
+  // A new search tab after the others, made the current one unless `select` is false.
+  TEBayFrame* NewSearchTab(bool select = true);
   TEBayFrame* CurrentSearchTab() const;
   TEBayFrame* SearchTabAt(int index) const;
   int SearchTabCount() const;
