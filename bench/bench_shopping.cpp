@@ -110,6 +110,45 @@ void BM_BareLibxml2ParseAndSelectItems(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibxml2ParseAndSelectItems)->Unit(benchmark::kMicrosecond);
 
+// The two above in turns, in one run: the program's road against the floor
+// (ratio; goal at most 1.3).
+void BM_ParseAnswerVsBareParse(benchmark::State& state) {
+  const QByteArray& body = Answer200();
+  TAdvancedSearchRequest request;
+  double ours = 0, floor = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    {
+      TSimpleItemList list;
+      list.SetAutoFetchDetails(false);
+      std::unique_ptr<TXMLDocument> document;
+      request.ParseSearchResult(TResponseText::FromBody(body), list, document);
+      if (list.Count() != 200) state.SkipWithError("wrong listing count");
+    }
+    auto middle = std::chrono::steady_clock::now();
+    {
+      xmlDocPtr doc =
+          xmlReadMemory(body.constData(), body.size(), nullptr, nullptr, XML_PARSE_NONET);
+      xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+      xmlXPathRegisterNs(ctx, BAD_CAST "ebay", BAD_CAST kEBayNamespace);
+      xmlXPathObjectPtr items = xmlXPathEvalExpression(BAD_CAST "//ebay:Item", ctx);
+      benchmark::DoNotOptimize(items);
+      xmlXPathFreeObject(items);
+      xmlXPathFreeContext(ctx);
+      xmlFreeDoc(doc);
+    }
+    auto end = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(middle - start).count();
+    floor += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const double n = double(state.iterations());
+  state.counters["ours_us"] = ours / n * 1e6;
+  state.counters["floor_us"] = floor / n * 1e6;
+  state.counters["ratio"] = ours / floor;
+}
+BENCHMARK(BM_ParseAnswerVsBareParse)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // Refreshing n listings: every refreshed listing is looked up by number in a
 // list of n. Time per listing must not grow with n.
 void BM_RefreshListingsWithApplyItemNode(benchmark::State& state) {
