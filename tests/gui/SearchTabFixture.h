@@ -47,8 +47,7 @@ class SearchTabFixture : public ::testing::Test {
                 Folder.File(QStringLiteral("sfx/Alarm.wav")));
     Folder.Write(QStringLiteral("settings/prefs.ini"),
                  "[Application]\nLanguage=English\n[ItemList]\nSequenceSize=2\n"
-                 "[Connection]\n[Network]\nMaxConcurentConnections=30\n"
-                 "MaxNewConnectionsIn5Sec=100\n");
+                 "[Connection]\n[Network]\n");  // the default connection limits
     PrepareFolder();
     AppCore().ShoppingApiUrl = QString::fromStdString(Sandbox->Address()) + "shopping?";
     AppCore().ApiBaseUrl = QString::fromStdString(Sandbox->Address());
