@@ -74,19 +74,6 @@ const TPictures& Pictures() {
   return pictures;
 }
 
-// Runs the event loop until done() holds; false after ms. The timer wakes the
-// loop to look again without spinning: the web engine needs the processor.
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-  QDeadlineTimer deadline(ms);
-  QTimer wake;
-  wake.start(2);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 void Idle(int ms) {
   QDeadlineTimer deadline(ms);
   WaitFor([&] { return deadline.hasExpired(); });
@@ -262,12 +249,5 @@ BENCHMARK(BM_GalleryOf2000Thumbnails)
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareGuiBenchmark();
-  TQuarnApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Pictures();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv, [] { Pictures(); });
 }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "GuiBench.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
@@ -58,36 +59,10 @@ struct TRecorded {
   QList<QByteArray> Headers;
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-  QDeadlineTimer deadline(ms);
-  QTimer wake;
-  wake.start(2);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 SandboxProcess& Sandbox() {
   static SandboxProcess sandbox({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
                                  QUARN_BENCH_BUILD_DIR "/SiteData/Categories.xml"});
   return sandbox;
-}
-
-// A program folder with the shipped data and no limits of its own: the defaults hold.
-void FillFolder(TempProgramFolder& folder) {
-  const auto copy = [&](const char* from, const char* to) {
-    QFile::copy(QString::fromUtf8(from), folder.File(QString::fromUtf8(to)));
-  };
-  copy(QUARN_BENCH_SOURCE_DIR "/data/common/Lang.ini", "common/Lang.ini");
-  copy(QUARN_BENCH_SOURCE_DIR "/data/common/galleryTemplate.html", "common/galleryTemplate.html");
-  copy(QUARN_BENCH_BUILD_DIR "/gfx/no_pix.gif", "gfx/no_pix.gif");
-  copy(QUARN_BENCH_BUILD_DIR "/sfx/Alarm.wav", "sfx/Alarm.wav");
-  copy(QUARN_BENCH_BUILD_DIR "/SiteData/Categories.xml", "SiteData/Categories.xml");
-  // The sections say the wizard has run; their values are left to the defaults.
-  folder.Write(QStringLiteral("settings/prefs.ini"),
-               "[Application]\nLanguage=English\n[Connection]\n[Network]\n");
 }
 
 // The list is complete and every picture has been fetched and put into the
@@ -112,18 +87,9 @@ int WithThumbnail(TEBayFrame* tab) {
 // One search in a new window; the requests it made land in `recorded`.
 double SearchInWindow(std::vector<TRecorded>& recorded, int* listings, int* thumbnails,
                       double* listDone) {
-  AppCore() = TAppCore();
   TempProgramFolder folder;
-  FillFolder(folder);
-  AppCore().ShoppingApiUrl = QString::fromStdString(Sandbox().Address()) + "shopping?";
-  AppCore().ApiBaseUrl = QString::fromStdString(Sandbox().Address());
-  auto form = std::make_unique<TQuarnMainForm>(
-      TQuarnMainForm::Options{folder.Path(), folder.TempPath(), {}});
-  TMakerSteps::TDialogs& d = form->Maker().Dialogs;
-  d.Information = [](const QString&) {};
-  d.Error = [](const QString&) {};
-  d.Question = [](const QString&, const QString&) { return false; };
-  d.RunWizard = [] { return false; };
+  FillBenchFolder(folder, true);
+  auto form = MakeBenchWindow(folder, QString::fromStdString(Sandbox().Address()));
   if (!form->RunStartup()) return -1;
   form->resize(1400, 860);
   form->show();
@@ -265,11 +231,5 @@ BENCHMARK(BM_SearchInWindowVsBareRequests)
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareGuiBenchmark();
-  TQuarnApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv);
 }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "GuiBench.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
@@ -45,17 +46,6 @@
 extern char** environ;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
-  QDeadlineTimer deadline(ms);
-  QTimer wake;
-  wake.start(2);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 SandboxProcess& Sandbox() {
   static SandboxProcess sandbox(SandboxProcess::FrozenArgs());
@@ -84,32 +74,6 @@ class TFirstPaint : public QObject {
   }
 };
 
-void FillFolder(TempProgramFolder& folder) {
-  const auto copy = [&](const char* from, const char* to) {
-    QFile::copy(QString::fromUtf8(from), folder.File(QString::fromUtf8(to)));
-  };
-  copy(QUARN_BENCH_SOURCE_DIR "/data/common/Lang.ini", "common/Lang.ini");
-  copy(QUARN_BENCH_SOURCE_DIR "/data/common/galleryTemplate.html", "common/galleryTemplate.html");
-  copy(QUARN_BENCH_BUILD_DIR "/gfx/no_pix.gif", "gfx/no_pix.gif");
-  copy(QUARN_BENCH_BUILD_DIR "/sfx/Alarm.wav", "sfx/Alarm.wav");
-  folder.Write(QStringLiteral("settings/prefs.ini"),
-               "[Application]\nLanguage=English\n[Connection]\n[Network]\n");
-}
-
-std::unique_ptr<TQuarnMainForm> MakeForm(TempProgramFolder& folder, const QString& address) {
-  AppCore() = TAppCore();
-  AppCore().ShoppingApiUrl = address + QStringLiteral("shopping?");
-  AppCore().ApiBaseUrl = address;
-  auto form = std::make_unique<TQuarnMainForm>(
-      TQuarnMainForm::Options{folder.Path(), folder.TempPath(), {}});
-  TMakerSteps::TDialogs& d = form->Maker().Dialogs;
-  d.Information = [](const QString&) {};
-  d.Error = [](const QString&) {};
-  d.Question = [](const QString&, const QString&) { return false; };
-  d.RunWizard = [] { return false; };
-  return form;
-}
-
 // Starts the window and waits for its first paint; false when it failed.
 bool StartAndPaint(TQuarnMainForm& form) {
   TFirstPaint paint(&form);
@@ -136,8 +100,8 @@ int RunChild(const std::string& kind, const QString& address, int argc, char** a
   PrepareGuiBenchmark();
   TQuarnApplication app(argc, argv);
   TempProgramFolder folder;
-  FillFolder(folder);
-  auto form = MakeForm(folder, address);
+  FillBenchFolder(folder, false);
+  auto form = MakeBenchWindow(folder, address);
   if (!StartAndPaint(*form)) return 1;
   std::printf("painted %ld\n", PeakKiB());
   std::fflush(stdout);
@@ -217,8 +181,8 @@ BENCHMARK(BM_StartToFirstPaintVsMinimalWindow)
 // A keyword search as a saved tab holds it, from a real search.
 std::unique_ptr<TSearchAction> OneSearch(const QString& address) {
   TempProgramFolder folder;
-  FillFolder(folder);
-  auto form = MakeForm(folder, address);
+  FillBenchFolder(folder, false);
+  auto form = MakeBenchWindow(folder, address);
   if (!StartAndPaint(*form)) return nullptr;
   TEBayFrame* tab = form->CurrentSearchTab();
   tab->STDQueryEdit->setEditText(QStringLiteral("auto"));
@@ -232,7 +196,7 @@ std::unique_ptr<TSearchAction> OneSearch(const QString& address) {
 // Start to first paint and close with `tabs` saved tabs, in seconds.
 double StartAndCloseWithTabs(const TSearchAction& search, int tabs, const QString& address) {
   TempProgramFolder folder;
-  FillFolder(folder);
+  FillBenchFolder(folder, false);
   TSearchActionList list;
   for (int i = 0; i < tabs; ++i)
     list.Add(search.Clone());
@@ -240,7 +204,7 @@ double StartAndCloseWithTabs(const TSearchAction& search, int tabs, const QStrin
   if (!list.SaveToFile(folder.File(QStringLiteral("settings/SessionTabs.xml")))) return -1;
   QElapsedTimer timer;
   timer.start();
-  auto form = MakeForm(folder, address);
+  auto form = MakeBenchWindow(folder, address);
   if (!StartAndPaint(*form) || form->SearchTabCount() != tabs) return -1;
   form.reset();
   return double(timer.nsecsElapsed()) / 1e9;
@@ -296,12 +260,6 @@ int main(int argc, char** argv) {
     int childArgc = 1;
     return RunChild(child, QString::fromStdString(address), childArgc, argv);
   }
-  PrepareGuiBenchmark();
   gSelf = argv[0];
-  TQuarnApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunGuiBenchmarks(argc, argv);
 }

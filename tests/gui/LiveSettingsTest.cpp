@@ -48,10 +48,7 @@ TEST_F(LiveSettingsTest, OpenTabsAndTheWatchListFollowTheDialogAtOnce) {
   Search(tab, QStringLiteral("neu"));
   ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
   ASSERT_EQ(tab->Session().Settings().SequenceSize, 2);
-  const TSimpleItem* auction = nullptr;
-  for (int i = 0; i < tab->Items()->Count() && !auction; ++i)
-    if (tab->Items()->Items(i)->IsAuction() && tab->Items()->Items(i)->EndTime.isValid())
-      auction = tab->Items()->Items(i);
+  const TSimpleItem* auction = FirstAuction(tab);
   ASSERT_NE(auction, nullptr);
   const QByteArray id = auction->ItemID();
   Form->AddFavorite(id);

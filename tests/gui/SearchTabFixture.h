@@ -19,6 +19,8 @@
 #include "core/app/AppCore.h"
 #include "core/app/Clock.h"
 #include "core/app/LanguageTable.h"
+#include "core/shopping/SimpleItem.h"
+#include "core/shopping/SimpleItemList.h"
 #include "gui/app/QuarnMainForm.h"
 #include "gui/search/EBayFrame.h"
 #include "sandbox/SandboxProcess.h"
@@ -64,6 +66,13 @@ class SearchTabFixture : public ::testing::Test {
     QuarnClock::SetEBaySource({});
     AppCore() = TAppCore();
     LanguageTable().Clear();
+  }
+  // The tab's first listing that is an auction with an end time, or none.
+  static const TSimpleItem* FirstAuction(TEBayFrame* tab) {
+    for (int i = 0; i < tab->Items()->Count(); ++i)
+      if (tab->Items()->Items(i)->IsAuction() && tab->Items()->Items(i)->EndTime.isValid())
+        return tab->Items()->Items(i);
+    return nullptr;
   }
   void Search(TEBayFrame* tab, const QString& words,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

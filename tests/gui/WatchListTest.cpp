@@ -190,10 +190,7 @@ TEST_F(WatchListTest, AnAuctionInItsLastMinutesRaisesOneAlarmAndEndsGrey) {
   TFavoritenFrame* watch = Form->FavoritesTab();
   Search(tab, QStringLiteral("neu"));
   ASSERT_TRUE(WaitFor([&] { return !tab->Busy(); }));
-  const TSimpleItem* auction = nullptr;
-  for (int i = 0; i < tab->Items()->Count() && !auction; ++i)
-    if (tab->Items()->Items(i)->IsAuction() && tab->Items()->Items(i)->EndTime.isValid())
-      auction = tab->Items()->Items(i);
+  const TSimpleItem* auction = FirstAuction(tab);
   ASSERT_NE(auction, nullptr);
   const QByteArray id = auction->ItemID();
   Form->AddFavorite(id);

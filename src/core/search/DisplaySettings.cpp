@@ -1,6 +1,7 @@
 #include "core/search/DisplaySettings.h"
 
 #include "core/app/ConfigTable.h"
+#include "core/app/Settings.h"
 
 TDisplaySettings TDisplaySettings::FromConfig(const TConfigTable& config) {
   TDisplaySettings s;
@@ -11,4 +12,18 @@ TDisplaySettings TDisplaySettings::FromConfig(const TConfigTable& config) {
   s.ShowOnlyForeignCurrency = config.ShowOnlyForeignCurrency;
   s.UseWordWrap = config.UseWordWrap;
   return s;
+}
+
+bool TDisplaySettings::Shows(TSettingKey key) {
+  switch (key) {
+    case TSettingKey::PriceFormat:
+    case TSettingKey::PriceWithShip:
+    case TSettingKey::BoldLine:
+    case TSettingKey::ShowDayName:
+    case TSettingKey::ShowOnlyForeignCurrency:
+    case TSettingKey::UseWordWrap:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 struct TConfigTable;
+enum class TSettingKey;
 
 // How a result list shows its listings: the user's display settings, handed
 // to the list model and its texts instead of being read from the program's
@@ -17,6 +18,8 @@ struct TDisplaySettings {
 
   // The settings of the program's configuration.
   static TDisplaySettings FromConfig(const TConfigTable& config);
+  // Whether the setting is one of those above.
+  static bool Shows(TSettingKey key);
 
   bool operator==(const TDisplaySettings&) const = default;
 };

@@ -1171,22 +1171,9 @@ void TEBayFrame::HideThumbHint() {
 
 void TEBayFrame::FollowSetting(const TSettings& settings, TSettingKey key) {
   const TConfigTable& config = settings.Config();
-  switch (key) {
-    case TSettingKey::ThumbsBorderSize:
-      if (FGalleryView) FGalleryView->Thumbs()->SetBorderSize(config.ThumbsBorderSize);
-      break;
-    case TSettingKey::SequenceSize:
-      FSession->SetSequenceSize(config.SequenceSize);
-      break;
-    case TSettingKey::PriceFormat:
-    case TSettingKey::PriceWithShip:
-    case TSettingKey::BoldLine:
-    case TSettingKey::ShowDayName:
-    case TSettingKey::ShowOnlyForeignCurrency:
-    case TSettingKey::UseWordWrap:
-      FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
-      break;
-    default:
-      break;
-  }
+  if (TDisplaySettings::Shows(key))
+    FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
+  if (key == TSettingKey::ThumbsBorderSize && FGalleryView)
+    FGalleryView->Thumbs()->SetBorderSize(config.ThumbsBorderSize);
+  if (key == TSettingKey::SequenceSize) FSession->SetSequenceSize(config.SequenceSize);
 }

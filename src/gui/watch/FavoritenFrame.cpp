@@ -658,15 +658,10 @@ void TFavoritenFrame::FollowSetting(const ::TSettings& settings, TSettingKey key
       break;
     case TSettingKey::PriceFormat:
       FAlarmWindow = AlarmWindowSettingsOf(settings);
-      [[fallthrough]];
-    case TSettingKey::PriceWithShip:
-    case TSettingKey::BoldLine:
-    case TSettingKey::ShowDayName:
-    case TSettingKey::ShowOnlyForeignCurrency:
-    case TSettingKey::UseWordWrap:
-      FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
       break;
     default:
       break;
   }
+  if (TDisplaySettings::Shows(key))
+    FListView->SetDisplaySettings(TDisplaySettings::FromConfig(config));
 }
