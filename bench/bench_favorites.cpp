@@ -1,12 +1,12 @@
 // The watch list. At start-up every stored number is asked for through
 // quarn-sandbox by the favourites session: one GetSingleItem call per number
 // with the watch list's details, each answer parsed into a listing and a row
-// of the list. The floor is the bare scheduler sending the same calls with the
-// same headers and reading nothing. Both run under the same limits: the
-// configured ones (15 at once, 20 started per tick, on a tick shortened from
-// 5 s to 50 ms so that a run takes seconds, not half an hour) and the 15-at-once
-// limit alone (a 5 ms tick, any number started per tick). Second, the folder
-// filter: choosing a folder over 5 000 rows.
+// of the list. Two floors: the bare scheduler sending the same calls with the
+// same headers and reading nothing (bare_s, ratio), and the very requests the
+// session made fetched again by a plain curl multi loop 15 at a time (curl_s,
+// ratio_curl; goal at most 1.3). Both run under the same limits: the configured
+// ones (15 at once, 20 new connections in any 5 s) and the 15-at-once limit
+// alone. Second, the folder filter: choosing a folder over 5 000 rows.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -19,6 +19,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include "CurlReplay.h"
 #include "core/app/AppCore.h"
 #include "core/net/HTTPThread.h"
 #include "core/net/HTTPThreadManager.h"
@@ -93,7 +94,7 @@ struct TLimits {
 };
 
 TLimits LimitsOf(const benchmark::State& state) {
-  return state.range(0) ? TLimits{50, 20} : TLimits{5, 0};
+  return state.range(0) ? TLimits{THTTPThreadManager::kTickIntervalMs, 20} : TLimits{5, 0};
 }
 
 void Configure(THTTPThreadManager& scheduler, const TLimits& limits) {
@@ -102,9 +103,11 @@ void Configure(THTTPThreadManager& scheduler, const TLimits& limits) {
 }
 
 // The program's road; returns the seconds and the rows made.
-double LoadThroughSession(const TLimits& limits, int* rows) {
+double LoadThroughSession(const TLimits& limits, int* rows,
+                          std::vector<TRecordedRequest>* recorded) {
   THTTPThreadManager scheduler(limits.TickMs);
   Configure(scheduler, limits);
+  RecordStarts(scheduler, *recorded);
   TFavoritesSession session(&scheduler, kSiteID);
   TItemListModel model;
   // As the watch list does: a row per listing, sorted once per turn of the loop.
@@ -183,12 +186,14 @@ bool SandboxReady(benchmark::State& state) {
 void BM_LoadWatchListVsBareScheduler(benchmark::State& state) {
   if (!SandboxReady(state)) return;
   const TLimits limits = LimitsOf(state);
-  double ours = 0, floor = 0;
+  double ours = 0, floor = 0, curl = 0;
   for (auto _ : state) {
-    int rows = 0, answered = 0;
-    ours += LoadThroughSession(limits, &rows);
+    int rows = 0, answered = 0, fetched = 0;
+    std::vector<TRecordedRequest> recorded;
+    ours += LoadThroughSession(limits, &rows, &recorded);
     floor += LoadBare(limits, &answered);
-    if (rows != kWatched || answered != kWatched) {
+    curl += FetchWithCurlMulti(recorded, kParallel, &fetched);
+    if (rows != kWatched || answered != kWatched || fetched != int(recorded.size())) {
       state.SkipWithError("not every watched listing arrived");
       break;
     }
@@ -197,6 +202,8 @@ void BM_LoadWatchListVsBareScheduler(benchmark::State& state) {
   state.counters["ours_s"] = ours / n;
   state.counters["bare_s"] = floor / n;
   state.counters["ratio"] = ours / floor;
+  state.counters["curl_s"] = curl / n;
+  state.counters["ratio_curl"] = ours / curl;
   state.counters["rows/s"] = kWatched * n / ours;
 }
 BENCHMARK(BM_LoadWatchListVsBareScheduler)

@@ -14,7 +14,6 @@
 //   listings, thumbnails, requests: listings in the list, thumbnails with
 //             their picture, requests the search made
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "BenchWindow.h"
+#include "CurlReplay.h"
 #include "GuiBench.h"
 #include "common/TempProgramFolder.h"
 #include "core/app/AppCore.h"
@@ -52,12 +52,6 @@ namespace {
 
 constexpr int kParallel = 15;
 const char* const kWords = "auto";
-
-struct TRecorded {
-  QByteArray Url;
-  std::optional<QByteArray> Body;
-  QList<QByteArray> Headers;
-};
 
 SandboxProcess& Sandbox() {
   static SandboxProcess sandbox({"--port", "0", "--seed", "1", "--clock-speed", "0", "--categories",
@@ -85,7 +79,7 @@ int WithThumbnail(TEBayFrame* tab) {
 }
 
 // One search in a new window; the requests it made land in `recorded`.
-double SearchInWindow(std::vector<TRecorded>& recorded, int* listings, int* thumbnails,
+double SearchInWindow(std::vector<TRecordedRequest>& recorded, int* listings, int* thumbnails,
                       double* listDone) {
   TempProgramFolder folder;
   FillBenchFolder(folder, true);
@@ -99,12 +93,7 @@ double SearchInWindow(std::vector<TRecorded>& recorded, int* listings, int* thum
 
   THTTPThreadManager& scheduler = HTTPThreadManager();
   recorded.clear();
-  scheduler.SetOnStarted([&](const THTTPThread& worker) {
-    TRecorded r{worker.URL().toUtf8(), worker.PostData(), {}};
-    for (const auto& [name, value] : worker.Client().RequestHeaders)
-      r.Headers << name + ": " + value;
-    recorded.push_back(std::move(r));
-  });
+  RecordStarts(scheduler, recorded);
   QElapsedTimer timer;
   timer.start();
   tab->STDQueryEdit->setEditText(QString::fromUtf8(kWords));
@@ -125,68 +114,6 @@ double SearchInWindow(std::vector<TRecorded>& recorded, int* listings, int* thum
   return done ? seconds : -1;
 }
 
-// The recorded requests through a plain multi loop, kParallel at a time.
-double FetchBare(const std::vector<TRecorded>& requests, int* ok) {
-  CURLM* multi = curl_multi_init();
-  curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, long(kParallel));
-  struct TTransfer {
-    CURL* Easy = nullptr;
-    curl_slist* Headers = nullptr;
-    std::string Body;
-  };
-  std::vector<TTransfer> transfers(requests.size());
-  const auto sink = +[](char* data, size_t size, size_t n, void* out) -> size_t {
-    static_cast<std::string*>(out)->append(data, size * n);
-    return size * n;
-  };
-  QElapsedTimer timer;
-  timer.start();
-  size_t next = 0;
-  int running = 0;
-  const auto add = [&] {
-    const TRecorded& r = requests[next];
-    TTransfer& t = transfers[next++];
-    t.Easy = curl_easy_init();
-    curl_easy_setopt(t.Easy, CURLOPT_URL, r.Url.constData());
-    curl_easy_setopt(t.Easy, CURLOPT_WRITEFUNCTION, sink);
-    curl_easy_setopt(t.Easy, CURLOPT_WRITEDATA, &t.Body);
-    for (const QByteArray& h : r.Headers)
-      t.Headers = curl_slist_append(t.Headers, h.constData());
-    curl_easy_setopt(t.Easy, CURLOPT_HTTPHEADER, t.Headers);
-    if (r.Body) {
-      curl_easy_setopt(t.Easy, CURLOPT_POSTFIELDSIZE, long(r.Body->size()));
-      curl_easy_setopt(t.Easy, CURLOPT_POSTFIELDS, r.Body->constData());
-    }
-    curl_multi_add_handle(multi, t.Easy);
-    ++running;
-  };
-  while (next < requests.size() && running < kParallel)
-    add();
-  *ok = 0;
-  while (running > 0) {
-    int still = 0;
-    curl_multi_perform(multi, &still);
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      long code = 0;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
-      if (msg->data.result == CURLE_OK && code < 400) ++*ok;
-      curl_multi_remove_handle(multi, msg->easy_handle);
-      --running;
-      if (next < requests.size()) add();
-    }
-    if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
-  }
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  for (TTransfer& t : transfers) {
-    curl_easy_cleanup(t.Easy);
-    curl_slist_free_all(t.Headers);
-  }
-  curl_multi_cleanup(multi);
-  return seconds;
-}
-
 void BM_SearchInWindowVsBareRequests(benchmark::State& state) {
   if (!Sandbox().Running()) {
     state.SkipWithError("quarn-sandbox did not start");
@@ -195,7 +122,7 @@ void BM_SearchInWindowVsBareRequests(benchmark::State& state) {
   double ours = 0, bare = 0, list = 0;
   int listings = 0, thumbnails = 0, requests = 0;
   for (auto _ : state) {
-    std::vector<TRecorded> recorded;
+    std::vector<TRecordedRequest> recorded;
     double listDone = 0;
     const double s = SearchInWindow(recorded, &listings, &thumbnails, &listDone);
     list += listDone;
@@ -204,7 +131,7 @@ void BM_SearchInWindowVsBareRequests(benchmark::State& state) {
       return;
     }
     int ok = 0;
-    const double b = FetchBare(recorded, &ok);
+    const double b = FetchWithCurlMulti(recorded, kParallel, &ok);
     if (ok != int(recorded.size())) {
       state.SkipWithError("a replayed request failed");
       return;

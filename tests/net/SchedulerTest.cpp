@@ -479,6 +479,10 @@ TEST(SchedulerConnections, AnIdleConnectionIsTakenAgainByTheNextWorker) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   THTTPThreadManager manager(0);
+  // One new connection in 5 s: a request enqueued by the completion of the
+  // one before must see the connection that is about to be idle, or it would
+  // wait for the window.
+  manager.SetMaxNewConnections(1);
   std::set<QByteArray> ports;
   int done = 0;
   std::function<void()> next = [&] {
@@ -492,10 +496,12 @@ TEST(SchedulerConnections, AnIdleConnectionIsTakenAgainByTheNextWorker) {
     manager.Enqueue(std::move(request));
   };
   next();
-  EXPECT_TRUE(WaitFor([&] { return done == 12; }));
+  EXPECT_TRUE(WaitFor([&] { return done == 12; }, 4000));
   server.stop();
   thread.join();
   EXPECT_EQ(ports.size(), 1u);
+  EXPECT_EQ(manager.ConnectionsOpened(), 1);
+  EXPECT_EQ(manager.ConnectionsInWindow(), 1);
 }
 
 // A server whose "/port" answers with the client's port, so a test sees which
@@ -604,6 +610,23 @@ TEST(SchedulerConnections, TransfersOnIdleConnectionsDoNotWaitForTheWindow) {
   EXPECT_EQ(all, first);
   EXPECT_EQ(manager.ConnectionsOpened(), kAtOnce);
   EXPECT_EQ(manager.Started(), 4 * kAtOnce);
+}
+
+// A connection idle for longer than the scheduler trusts it counts as gone:
+// the next transfer reserves a place in the window, finds the connection after
+// all and gives the place back.
+TEST(SchedulerConnections, AnUnusedReservedPlaceIsGivenBack) {
+  TPortServer server(1, 5);
+  THTTPThreadManager manager(0);
+  manager.SetMaxNewConnections(5);
+  std::set<std::string> ports;
+  ASSERT_TRUE(RunAtOnce(manager, server.Url(), 1, ports));
+  EXPECT_EQ(manager.ConnectionsInWindow(), 1);
+  QTest::qWait(THTTPThreadManager::kIdleTrustMs + 200);
+  ASSERT_TRUE(RunAtOnce(manager, server.Url(), 1, ports));
+  EXPECT_EQ(ports.size(), 1u);  // the same connection
+  EXPECT_EQ(manager.ConnectionsOpened(), 1);
+  EXPECT_EQ(manager.ConnectionsInWindow(), 1);
 }
 
 // The connections close with the scheduler: the server is not left waiting on

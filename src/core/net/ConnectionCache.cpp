@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <mutex>
 
 #include "core/net/HTTPClient.h"
@@ -94,18 +95,32 @@ int TConnectionCache::MsUntilRoom() const {
   return int(std::clamp<long long>(ms + 1, 1, FWindowMs + kMarginMs));
 }
 
-bool TConnectionCache::Reserve() {
+qint64 TConnectionCache::Reserve() {
   std::lock_guard lock(FWindowMutex);
-  if (RoomLocked() <= 0) return false;
-  if (FNewLimit >= 0) FOpenedAt.push_back(TClock::now());
-  return true;
+  if (RoomLocked() <= 0) return 0;
+  const TClock::time_point now = TClock::now();
+  if (FNewLimit >= 0) FOpenedAt.push_back(now);
+  return std::max<qint64>(1, now.time_since_epoch().count());
 }
 
-bool TConnectionCache::Admit(bool& reserved, const std::atomic<bool>& aborted) {
+void TConnectionCache::Unreserve(qint64 place) {
+  {
+    std::lock_guard lock(FWindowMutex);
+    // The newest place of that time: the window stays in order.
+    for (auto it = FOpenedAt.rbegin(); it != FOpenedAt.rend(); ++it) {
+      if (std::max<qint64>(1, it->time_since_epoch().count()) != place) continue;
+      FOpenedAt.erase(std::next(it).base());
+      break;
+    }
+  }
+  FWindowChanged.notify_all();
+}
+
+bool TConnectionCache::Admit(qint64& place, const std::atomic<bool>& aborted) {
   std::unique_lock lock(FWindowMutex);
-  if (reserved) {
+  if (place != 0) {
     // Its place in the window was taken when it was reserved.
-    reserved = false;
+    place = 0;
     ++FOpened;
     return true;
   }

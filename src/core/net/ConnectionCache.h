@@ -51,13 +51,17 @@ class TConnectionCache {
   int Room() const;
   // Milliseconds until Room() grows, 0 when it is not 0 or there is no limit.
   int MsUntilRoom() const;
-  // Takes a place in the window for a connection about to open; false when
-  // there is no room. The client that opens it passes reserved = true to Admit.
-  bool Reserve();
+  // Takes a place in the window for a connection about to open: the place
+  // (never 0), or 0 when there is no room. The client that opens the
+  // connection hands it to Admit; one that opened none gives it back.
+  qint64 Reserve();
+  // Gives back a reserved place that no connection used.
+  void Unreserve(qint64 place);
   // Called on a client's thread right before it opens a connection: uses up
-  // the client's reservation, or else takes a place, waiting for room as long
-  // as needed. False (open nothing) when `aborted` turns true meanwhile.
-  bool Admit(bool& reserved, const std::atomic<bool>& aborted);
+  // the client's reserved place (and sets it to 0), or else takes a place,
+  // waiting for room as long as needed. False (open nothing) when `aborted`
+  // turns true meanwhile.
+  bool Admit(qint64& place, const std::atomic<bool>& aborted);
   // Places taken in the window now (reserved ones included).
   int InWindow() const;
   // New connections opened in total (reserved places that were not used not included).

@@ -165,7 +165,7 @@ int THTTPClient::OpenSocket(void* statePtr, int purpose, void* addressPtr) {
   const auto* address = static_cast<const curl_sockaddr*>(addressPtr);
   // Every new connection passes the cache's limit; this thread waits for room.
   if (purpose == CURLSOCKTYPE_IPCXN && client.ConnectionCache &&
-      !client.ConnectionCache->Admit(client.HoldsConnectionPlace, client.FAborted))
+      !client.ConnectionCache->Admit(client.ConnectionPlace, client.FAborted))
     return CURL_SOCKET_BAD;
   ++client.FNewConnections;
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -312,6 +312,11 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   else if (rc != CURLE_OK)
     FErrorText = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
 
+  if (ConnectionCache && ConnectionPlace != 0) {
+    // It took an idle connection after all: the place is free again.
+    ConnectionCache->Unreserve(ConnectionPlace);
+    ConnectionPlace = 0;
+  }
   FConnectionKept = !Disconnect && rc == CURLE_OK && !FAborted &&
                     !SameName(ResponseHeader("Connection"), "close");
 

@@ -67,10 +67,11 @@ class THTTPClient {
   // leave them there for the next transfer to the same host, whichever client
   // makes it; none: the client keeps its own. The cache outlives the client's handle.
   TConnectionCache* ConnectionCache = nullptr;
-  // The transfer holds a place in the cache's new-connection window (see
-  // TConnectionCache::Reserve): the first connection it opens takes it
-  // instead of another place.
-  bool HoldsConnectionPlace = false;
+  // A place in the cache's new-connection window reserved for this transfer
+  // (see TConnectionCache::Reserve), 0 for none: the first connection it opens
+  // takes it instead of another place, and a transfer that opens none gives it
+  // back when it ends.
+  qint64 ConnectionPlace = 0;
   // Largest body accepted; a larger one fails the transfer.
   qint64 MaxBodyBytes = kDefaultMaxBodyBytes;
   // Optional progress callback (see TProgressHandler).

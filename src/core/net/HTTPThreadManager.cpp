@@ -457,7 +457,7 @@ bool THTTPThreadManager::StartOne() {
     FIdle[FQueue[chosen]->Origin].pop_back();
   } else {
     // Its connection is counted now, so the next start sees the window as it will be.
-    worker->Client().HoldsConnectionPlace = FConnections.Reserve();
+    worker->Client().ConnectionPlace = FConnections.Reserve();
   }
   ApplyNetAccessConfig(worker->Client());
   worker->SetEndHandler(this, [this](THTTPThread& w) { Completion(w); });
@@ -526,6 +526,13 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
   const TOwner owner = FQueue[queueIndex]->Owner;
   const quint8 priority = FQueue[queueIndex]->Priority;
 
+  // The connection stays for the next transfer to the same host, also for
+  // one the handlers below enqueue.
+  if (!cancelled && worker.Client().ConnectionKept()) {
+    std::vector<qint64>& idle = FIdle[FQueue[queueIndex]->Origin];
+    if (int(idle.size()) < FConnections.MaxConnections()) idle.push_back(FClock.elapsed());
+  }
+
   if (!cancelled) {
     if (auto onDone = FQueue[queueIndex]->Data->OnDone)
       RunHandler("OnDone", [&] { onDone(worker); });
@@ -552,12 +559,6 @@ void THTTPThreadManager::Completion(THTTPThread& worker) {
       auto onProgress = reg.OnProgress;
       RunHandler("OnProgress", [&] { onProgress(*this, percent); });
     }
-  }
-
-  // The connection stays for the next transfer to the same host.
-  if (!cancelled && worker.Client().ConnectionKept()) {
-    std::vector<qint64>& idle = FIdle[FQueue[queueIndex]->Origin];
-    if (int(idle.size()) < FConnections.MaxConnections()) idle.push_back(FClock.elapsed());
   }
 
   --FRunningByPriority[priority];
