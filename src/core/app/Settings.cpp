@@ -104,27 +104,28 @@ TSettings& TSettings::operator=(const TSettings& other) {
   return *this;
 }
 
+template <class Record, class Field>
+Field& TSettings::Ref(Field Record::*field) {
+  if constexpr (std::is_same_v<Record, TConfigTable>) return FConfig.*field;
+  if constexpr (std::is_same_v<Record, TNetworkSettings>) return FNetwork.*field;
+  if constexpr (std::is_same_v<Record, TSessionSettings>) return FSession.*field;
+}
+
+template <class Record, class Field>
+const Field& TSettings::Ref(Field Record::*field) const {
+  return const_cast<TSettings*>(this)->Ref(field);
+}
+
 QVariant TSettings::Value(TSettingKey key) const {
-  return std::visit(
-      [this](auto field) -> QVariant {
-        using Class = typename TRecordOf<decltype(field)>::Type;
-        if constexpr (std::is_same_v<Class, TConfigTable>)
-          return QVariant::fromValue(FConfig.*field);
-        if constexpr (std::is_same_v<Class, TNetworkSettings>)
-          return QVariant::fromValue(FNetwork.*field);
-        if constexpr (std::is_same_v<Class, TSessionSettings>)
-          return QVariant::fromValue(FSession.*field);
-      },
-      kFields[size_t(key)]);
+  return std::visit([this](auto field) { return QVariant::fromValue(Ref(field)); },
+                    kFields[size_t(key)]);
 }
 
 bool TSettings::Set(TSettingKey key, const QVariant& value) {
   const TSettingDef& def = SettingDef(key);
   const bool changed = std::visit(
       [&](auto field) {
-        using Info = TRecordOf<decltype(field)>;
-        using Class = typename Info::Type;
-        using Value = typename Info::ValueType;
+        using Value = typename TRecordOf<decltype(field)>::ValueType;
         Value v;
         if constexpr (std::is_same_v<Value, int>)
           v = Clamped(def, value.toInt());
@@ -132,12 +133,9 @@ bool TSettings::Set(TSettingKey key, const QVariant& value) {
           v = value.toBool();
         else
           v = value.toString();
-        Value* target = nullptr;
-        if constexpr (std::is_same_v<Class, TConfigTable>) target = &(FConfig.*field);
-        if constexpr (std::is_same_v<Class, TNetworkSettings>) target = &(FNetwork.*field);
-        if constexpr (std::is_same_v<Class, TSessionSettings>) target = &(FSession.*field);
-        if (*target == v) return false;
-        *target = v;
+        Value& target = Ref(field);
+        if (target == v) return false;
+        target = v;
         return true;
       },
       kFields[size_t(key)]);

@@ -211,6 +211,11 @@ class TSettings : public QObject {
  private:
   template <class Class>
   static bool IsIn(TSettingKey key);
+  // The record member a field points into.
+  template <class Record, class Field>
+  Field& Ref(Field Record::*field);
+  template <class Record, class Field>
+  const Field& Ref(Field Record::*field) const;
   // Sets every key for which belongs() holds to the other's value.
   void TakeFrom(const TSettings& other, bool (*belongs)(TSettingKey));
   void WriteKey(TIniFile& ini, const TSettingDef& def) const;

@@ -57,6 +57,15 @@ void* TConnectionCache::Handle() const {
 
 // --- the new-connection limit ---
 
+namespace {
+
+// A reserved place as the client holds it: its time, never 0.
+qint64 PlaceOf(std::chrono::steady_clock::time_point at) {
+  return std::max<qint64>(1, at.time_since_epoch().count());
+}
+
+}  // namespace
+
 void TConnectionCache::SetNewConnectionLimit(int count, int windowMs) {
   {
     std::lock_guard lock(FWindowMutex);
@@ -100,7 +109,7 @@ qint64 TConnectionCache::Reserve() {
   if (RoomLocked() <= 0) return 0;
   const TClock::time_point now = TClock::now();
   if (FNewLimit >= 0) FOpenedAt.push_back(now);
-  return std::max<qint64>(1, now.time_since_epoch().count());
+  return PlaceOf(now);
 }
 
 void TConnectionCache::Unreserve(qint64 place) {
@@ -108,7 +117,7 @@ void TConnectionCache::Unreserve(qint64 place) {
     std::lock_guard lock(FWindowMutex);
     // The newest place of that time: the window stays in order.
     for (auto it = FOpenedAt.rbegin(); it != FOpenedAt.rend(); ++it) {
-      if (std::max<qint64>(1, it->time_since_epoch().count()) != place) continue;
+      if (PlaceOf(*it) != place) continue;
       FOpenedAt.erase(std::next(it).base());
       break;
     }

@@ -167,7 +167,6 @@ int THTTPClient::OpenSocket(void* statePtr, int purpose, void* addressPtr) {
   if (purpose == CURLSOCKTYPE_IPCXN && client.ConnectionCache &&
       !client.ConnectionCache->Admit(client.ConnectionPlace, client.FAborted))
     return CURL_SOCKET_BAD;
-  ++client.FNewConnections;
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
@@ -178,7 +177,6 @@ bool THTTPClient::Perform(const QString& url, const std::optional<QByteArray>& p
   FResponseHeaders.clear();
   FEffectiveUrl.clear();
   FErrorText.clear();
-  FNewConnections = 0;
   FConnectionKept = false;
   auto* curl = static_cast<CURL*>(FHandle);
   if (!curl) {

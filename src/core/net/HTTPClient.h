@@ -107,8 +107,6 @@ class THTTPClient {
   QString EffectiveUrl() const { return FEffectiveUrl; }
   // Why the last Perform failed, empty after success.
   QString ErrorText() const { return FErrorText; }
-  // Connections the last Perform opened (0: it took an idle one).
-  int NewConnections() const { return FNewConnections; }
   // Whether the connection of the last Perform stays open for the next transfer
   // to the same host (the server did not say it closes it).
   bool ConnectionKept() const { return FConnectionKept; }
@@ -126,6 +124,5 @@ class THTTPClient {
   THeaderList FResponseHeaders;
   QString FEffectiveUrl;
   QString FErrorText;
-  int FNewConnections = 0;
   bool FConnectionKept = false;
 };
